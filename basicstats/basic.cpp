@@ -1,0 +1,3 @@
+namespace zor::basic {
+int placeholder() { return 0; }
+}  // namespace zor::basic

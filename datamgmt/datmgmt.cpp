@@ -1,0 +1,3 @@
+namespace zor::datmgmt {
+int placeholder() { return 0; }
+}  // namespace zor::datmgmt

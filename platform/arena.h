@@ -1,0 +1,84 @@
+// The program's emulated real-mode memory: one 1 MiB arena addressed by 32-bit linear
+// addresses (segment x 16 + offset). Shared blocks, the text video buffer and far-memory
+// blocks all live here; every access is bounds-checked and a bad address is fatal.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace zor::platform {
+
+using Linear = std::uint32_t;
+
+inline constexpr Linear kArenaSize = 0x100000;    // 1 MiB
+inline constexpr Linear kBlocksBase = 0x00600;    // shared state blocks ("data segment")
+inline constexpr Linear kBlocksEnd = 0x20000;
+inline constexpr Linear kHeapBase = 0x20000;      // far-memory blocks (paragraph allocator)
+inline constexpr Linear kHeapEnd = 0xA0000;
+inline constexpr Linear kColourVideo = 0xB8000;
+inline constexpr Linear kMonoVideo = 0xB0000;
+
+// Raised for an access outside the arena: the program stops, nothing is written.
+struct BadAddress {
+  Linear address;
+  std::uint32_t count;
+};
+
+class Arena {
+ public:
+  Arena();
+  ~Arena();
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  // Host pointer to n bytes at the address, after checking the whole range.
+  std::uint8_t* at(Linear address, std::uint32_t n = 1);
+  // Linear address of a host pointer that lies inside the arena; fatal otherwise.
+  Linear linearOf(const void* p, std::uint32_t n = 1) const;
+  bool contains(const void* p, std::uint32_t n = 1) const;
+
+  std::uint8_t byte(Linear a) { return *at(a); }
+  void setByte(Linear a, std::uint8_t v) { *at(a) = v; }
+  std::uint16_t word(Linear a) {
+    auto* p = at(a, 2);
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  }
+  void setWord(Linear a, std::uint16_t v) {
+    auto* p = at(a, 2);
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  void copyIn(Linear a, const void* src, std::uint32_t n) {
+    if (n) std::memmove(at(a, n), src, n);
+  }
+  void copyOut(void* dst, Linear a, std::uint32_t n) {
+    if (n) std::memmove(dst, at(a, n), n);
+  }
+
+  // Paragraph allocator over [kHeapBase, heap limit). Addresses are paragraph aligned.
+  // Returns 0 and the DOS error in *error (8 insufficient memory) on failure.
+  Linear allocate(std::uint32_t paragraphs, int* error);
+  int release(Linear address);                              // 0, or DOS error 9
+  int resize(Linear address, std::uint32_t paragraphs);     // 0, 8 or 9
+  std::uint32_t largestFree() const;                        // in paragraphs
+  // Lowers the top of the heap so that at most `bytes` are free (tests, low-memory roads).
+  void limitFree(std::uint32_t bytes);
+  void resetHeap();
+
+ private:
+  struct Block {
+    std::uint32_t start;       // paragraph
+    std::uint32_t paragraphs;
+    bool used;
+  };
+  std::uint8_t* base_;
+  std::uint32_t heapTop_;      // paragraph
+  std::vector<Block> blocks_;  // covers the heap in address order
+  void merge();
+};
+
+// The one arena of this process.
+Arena& arena();
+
+}  // namespace zor::platform
