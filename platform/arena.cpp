@@ -105,6 +105,15 @@ int Arena::resize(Linear address, std::uint32_t paragraphs) {
   return 9;
 }
 
+Linear Arena::reserveBlock(std::uint32_t size) {
+  Linear start = nextBlock_;
+  Linear end = (start + size + 15) & ~Linear{15};
+  if (end > kBlocksEnd) throw BadAddress{start, size};
+  nextBlock_ = end;
+  std::memset(base_ + start, 0, size);
+  return start;
+}
+
 std::uint32_t Arena::largestFree() const {
   std::uint32_t best = 0;
   for (const Block& b : blocks_)

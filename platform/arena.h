@@ -66,6 +66,9 @@ class Arena {
   void limitFree(std::uint32_t bytes);
   void resetHeap();
 
+  // Room for one shared state block in the blocks region (16-byte aligned, zeroed).
+  Linear reserveBlock(std::uint32_t size);
+
  private:
   struct Block {
     std::uint32_t start;       // paragraph
@@ -74,6 +77,7 @@ class Arena {
   };
   std::uint8_t* base_;
   std::uint32_t heapTop_;      // paragraph
+  Linear nextBlock_ = kBlocksBase;
   std::vector<Block> blocks_;  // covers the heap in address order
   void merge();
 };

@@ -1,0 +1,32 @@
+// Shared state blocks: program-wide records that live inside the arena, so that their
+// linear addresses are real. Each block is a packed struct of fixed-length fields; the file
+// that owns a block checks its field offsets with static_assert.
+#pragma once
+#include <new>
+#include <type_traits>
+
+#include "platform/arena.h"
+
+namespace zor {
+
+#define ZOR_PACKED __attribute__((packed))
+
+// The one instance of block T, placed in the arena on first use with T's initial data.
+template <class T>
+T& arenaBlock() {
+  static_assert(std::is_trivially_destructible_v<T>, "blocks live in the arena for the whole run");
+  static T* instance = [] {
+    auto& a = platform::arena();
+    platform::Linear at = a.reserveBlock(sizeof(T));
+    return new (a.at(at, sizeof(T))) T();
+  }();
+  return *instance;
+}
+
+// Linear address of a block or of a field inside one.
+template <class T>
+platform::Linear linearOf(const T& field) {
+  return platform::arena().linearOf(&field, sizeof(T));
+}
+
+}  // namespace zor
