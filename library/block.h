@@ -1,6 +1,8 @@
 // Shared state blocks: program-wide records that live inside the arena, so that their
-// linear addresses are real. Each block is a packed struct of fixed-length fields; the file
-// that owns a block checks its field offsets with static_assert.
+// linear addresses are real. Each block is a struct of fixed-length fields in natural
+// alignment (so fields can be passed by reference); the file that owns a block checks the
+// byte offsets it relies on with static_assert. A field the layout puts off its natural
+// alignment is kept as bytes with accessors instead.
 #pragma once
 #include <new>
 #include <type_traits>
@@ -8,8 +10,6 @@
 #include "platform/arena.h"
 
 namespace zor {
-
-#define ZOR_PACKED __attribute__((packed))
 
 // The one instance of block T, placed in the arena on first use with T's initial data.
 template <class T>

@@ -11,7 +11,7 @@ namespace zor {
 
 inline constexpr int EXBASE = 211;  // exit-code base of the hand-over protocol
 
-struct ZOR_PACKED ZorBlock {
+struct ZorBlock {
   char workDirectory[10];
   std::int16_t workDirMode;       // 1 data-file directory, 2 work directory, 3 current
   std::int16_t outputDest;        // 1 screen, 2 disk file, 3 printer
@@ -54,14 +54,14 @@ static_assert(offsetof(ZorBlock, selectionFileName) == 254);
 static_assert(offsetof(ZorBlock, jobHeader) == 535);
 static_assert(offsetof(ZorBlock, lowerModuleText) == 615);
 
-struct ZOR_PACKED SavecBlock {
+struct SavecBlock {
   std::int16_t cursorStart;
   std::int16_t cursorEnd;
   std::int16_t breakChecking;
   std::int16_t cursorShape[2] = {7, 13};
 };
 
-struct ZOR_PACKED AttribBlock {
+struct AttribBlock {
   // 1 normal, 2 emphasised, 3 hot letters, 4 window text, 5 filled window, 6 reverse, 7-8 spare
   std::uint8_t entry[8] = {0x70, 0x79, 0x74, 0x7F, 0x17, 0x07, 0x07, 0x07};
   std::uint8_t& operator[](int role) { return entry[role - 1]; }
@@ -69,12 +69,12 @@ struct ZOR_PACKED AttribBlock {
 inline constexpr std::uint8_t kColourAttributes[8] = {0x70, 0x79, 0x74, 0x7F, 0x17, 0x07, 0x07, 0x07};
 inline constexpr std::uint8_t kMonoAttributes[8] = {0x07, 0x07, 0x0F, 0x07, 0x70, 0x70, 0x07, 0x07};
 
-struct ZOR_PACKED BaknamBlock {
+struct BaknamBlock {
   char dataDirectory[31];
   char previousDataFile[41];
 };
 
-struct ZOR_PACKED MouseBlock {
+struct MouseBlock {
   std::uint8_t present;
   std::uint8_t cleared;
   std::uint8_t lastWasMouse;
@@ -84,17 +84,17 @@ struct ZOR_PACKED MouseBlock {
 };
 static_assert(sizeof(MouseBlock) == 9);
 
-struct ZOR_PACKED WghtBlock {
+struct WghtBlock {
   std::uint8_t on[2];             // both set alike
   std::int16_t variable;          // 1 when weighting is off
   double weight;                  // weight of the case being read
 };
 
-struct ZOR_PACKED WordBlock {
+struct WordBlock {
   std::int16_t value;
 };
 
-struct ZOR_PACKED RealBlock {
+struct RealBlock {
   float value;
 };
 
