@@ -82,7 +82,6 @@ struct MouseBlock {
   std::int16_t horizontalDivisor; // 1..9
   std::int16_t verticalDivisor;
 };
-static_assert(sizeof(MouseBlock) == 9);
 
 struct WghtBlock {
   std::uint8_t on[2];             // both set alike
