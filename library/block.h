@@ -11,6 +11,10 @@
 
 namespace zor {
 
+// For a block whose layout puts fields off their natural alignment. Packed fields cannot be
+// bound to references: pass copies or use accessors.
+#define ZOR_PACKED __attribute__((packed))
+
 // The one instance of block T, placed in the arena on first use with T's initial data.
 template <class T>
 T& arenaBlock() {
