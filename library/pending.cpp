@@ -1,0 +1,22 @@
+// Least forms of routines whose own parts are not built yet.
+#include "library/pending.h"
+
+#include "platform/console.h"
+
+namespace zor {
+
+int LOOKBR() { return 0; }
+void ERRORR() {}
+void ERRORW() {}
+int TESMEM(int shortage) {
+  if (shortage) platform::console().bell();
+  return shortage ? 1 : 0;
+}
+int OUTERR() { return 1; }
+void ENDOUT() {}
+std::uint8_t& BRK__P() {
+  static std::uint8_t pending = 0;
+  return pending;
+}
+
+}  // namespace zor

@@ -1,0 +1,16 @@
+// Least forms of routines whose own parts are not built yet (messages, break check, report
+// output). Each is replaced by its full form in its own module.
+#pragma once
+#include <cstdint>
+
+namespace zor {
+
+int LOOKBR();                      // 1 after a confirmed break, else 0
+void ERRORR();                     // " Internal read error "
+void ERRORW();                     // " Internal write error "
+int TESMEM(int shortage);          // message 8 when short; 1 = failure
+int OUTERR();                      // output-failure dialogue; 1 = end the output
+void ENDOUT();                     // ends report output
+std::uint8_t& BRK__P();            // break-pending byte of the key reader
+
+}  // namespace zor
