@@ -20,3 +20,13 @@ std::uint8_t& BRK__P() {
 }
 
 }  // namespace zor
+
+namespace zor {
+std::uint8_t* FNOECH_services() {
+  static std::uint8_t services[10] = {};
+  return services;
+}
+int readConfiguration() { return 1; }
+void installBreakCapture() {}
+void releaseBreakCapture() {}
+}  // namespace zor

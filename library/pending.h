@@ -14,3 +14,13 @@ void ENDOUT();                     // ends report output
 std::uint8_t& BRK__P();            // break-pending byte of the key reader
 
 }  // namespace zor
+
+namespace zor {
+// Service-enable bytes 1..10 of the key reader's FNOECH block (81h on, 00h off).
+std::uint8_t* FNOECH_services();
+// Reads conf_zor lines 1 to 8 over the blocks; 0 when lines 1 to 6 were read.
+int readConfiguration();
+// Installs the Ctrl-Break capture and the critical-error handler.
+void installBreakCapture();
+void releaseBreakCapture();
+}  // namespace zor

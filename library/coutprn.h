@@ -1,0 +1,50 @@
+// Report output settings and line buffers: B, B1, JULPRN, PRNNAM.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "library/block.h"
+
+namespace zor {
+
+struct BBlock {
+  std::int16_t lineWidth = 79;
+  std::int16_t linesUsed = 1;
+  std::int16_t pageNumber = 1;
+  std::int16_t pageEject = 0x0C0D;  // CR FF (0A0Dh for CR LF)
+  std::int16_t charStyle = 2;       // 1 plain ASCII, 2 box drawing
+  std::int16_t linesPerPage = 60;
+  std::int16_t outputUnit = 0;      // 6 disk report file, 7 printer
+};
+static_assert(offsetof(BBlock, outputUnit) == 12);
+
+struct B1Block {
+  char line[127];                   // the report line, positions 1 to 127
+  char header[93];                  // previous job header / saved last screen line
+  char blanks[127];
+  char rules[127];
+  B1Block() {
+    for (auto& c : line) c = ' ';
+    for (auto& c : header) c = ' ';
+    for (auto& c : blanks) c = ' ';
+    for (auto& c : rules) c = '-';
+  }
+};
+static_assert(sizeof(B1Block) == 474);
+
+struct JulprnBlock {
+  std::int16_t printer = 0;
+  std::int16_t spawnMode = 0;       // child programs: 0 automatic, 1 always swap, 2 never
+  std::int16_t third = 0;
+};
+
+struct PrnnamBlock {
+  char name[42];
+};
+
+inline BBlock& B() { return arenaBlock<BBlock>(); }
+inline B1Block& B1() { return arenaBlock<B1Block>(); }
+inline JulprnBlock& JULPRN() { return arenaBlock<JulprnBlock>(); }
+inline PrnnamBlock& PRNNAM() { return arenaBlock<PrnnamBlock>(); }
+
+}  // namespace zor
