@@ -80,10 +80,6 @@ std::string padded(std::string_view text, std::size_t n) {
 
 // --- text values -------------------------------------------------------------------------
 
-namespace {
-
-// A total order over codes: numbers by value, then by bits (so -0 and +0, and every NaN
-// pattern, have a fixed place).
 bool codeBefore(const Value& a, const Value& b) {
   double x = a.toDouble(), y = b.toDouble();
   bool xn = x != x, yn = y != y;
@@ -91,6 +87,8 @@ bool codeBefore(const Value& a, const Value& b) {
   if (!xn && x != y) return x < y;
   return a.bits() < b.bits();
 }
+
+namespace {
 
 std::string numbered(const char* what, long long n) { return what + std::to_string(n); }
 

@@ -93,6 +93,9 @@ struct Variable {
   bool isFormula() const { return !longLabel.empty() && longLabel[0] == '='; }
 };
 
+// The order of text-value codes: numbers by value, then by bits, so that -0 and +0 and every
+// not-a-number pattern have a fixed place.
+bool codeBefore(const Value& a, const Value& b);
 // The text values sorted by ascending code; every search goes through this order.
 std::vector<TextValue> sortedTextValues(const std::vector<TextValue>& table);
 const TextValue* findByCode(const std::vector<TextValue>& sorted, const Value& code);

@@ -16,33 +16,12 @@ using zor::testing::FixValue;
 using zor::testing::FixVar;
 using zor::testing::TempDir;
 using zor::testing::ZorFixture;
+using zor::testing::sampleSurvey;
 
 namespace {
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 std::string stringOf(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
-
-// A raw file with every area: long labels (one a formula), an unsorted table with long value
-// labels, a borrowed table, case names, special values and the missing-result marker.
-ZorFixture richFile(int width) {
-  ZorFixture f;
-  f.width = width;
-  f.header = "Survey 1991";
-  f.caseNameLength = 6;
-  f.vars = {
-      {.name = "     AGE", .columnWidth = 3, .decimals = 0, .longLabel = "Age in years"},
-      {.name = "     SEX", .columnWidth = 6, .decimals = 0,
-       .texts = {{2, "FEMALE", "women"}, {1, "MALE", std::nullopt}, {9, "UNKNOWN", "not stated"}}},
-      {.name = "  SEXFAT", .columnWidth = 6, .decimals = 0, .borrow = 2},
-      {.name = "    MEAN", .columnWidth = 8, .decimals = 3, .missing = 0.0, .longLabel = "=(v1+v2)/2"},
-  };
-  f.cases = {
-      {"ann", {31.0, 2.0, 1.0, 16.5}},
-      {"bob", {FixValue::Special(3), 1.0, -9999.0, FixValue::Bits(width == 8 ? ~0ull : 0xFFFFFFFFull)}},
-      {"", {-9999.0, 9.0, 2.0, 0.0}},
-  };
-  return f;
-}
 
 struct GoldenCase {
   const char* name;
@@ -68,10 +47,10 @@ std::vector<GoldenCase> goldenCases() {
   seven.cases = {{"", {1.0, 3.0, 0.5}}};
   cases.push_back({"text values without labels, seven sections", seven});
 
-  cases.push_back({"every area, width 4", richFile(4)});
-  cases.push_back({"every area, width 8", richFile(8)});
+  cases.push_back({"every area, width 4", sampleSurvey(4)});
+  cases.push_back({"every area, width 8", sampleSurvey(8)});
 
-  ZorFixture noCases = richFile(8);
+  ZorFixture noCases = sampleSurvey(8);
   noCases.cases.clear();
   cases.push_back({"every area, no cases", noCases});
 
@@ -114,7 +93,7 @@ TEST(Zorfil, GoldenFilesReadAndWriteBackTheSameBytes) {
 TEST(Zorfil, RichFileReadsEveryPart) {
   for (int width : {4, 8}) {
     SCOPED_TRACE(width);
-    ZorFixture fx = richFile(width);
+    ZorFixture fx = sampleSurvey(width);
     DataFile f;
     ASSERT_FALSE(read(bytesOf(fx.build()), f));
     EXPECT_EQ(f.kind, Kind::RAWDAT);
@@ -176,15 +155,7 @@ TEST(Zorfil, LayoutArithmeticOfTheExamples) {
 }
 
 TEST(Zorfil, AreasEndingOnAMultipleOf512KeepTheirDataStart) {
-  // v = 1, w = 4, eight sections: 168 bytes before the areas; 43 + 700 + 113 more make 1,024.
-  ZorFixture fx;
-  fx.vars = {{.name = "V", .longLabel = std::string(40, 'L')}};
-  for (int i = 0; i < 50; ++i) {
-    FixText t{static_cast<double>(i), "T" + std::to_string(i), std::nullopt};
-    if (i < 2) t.label = std::string(40, 'a');
-    if (i == 2) t.label = std::string(18, 'b');
-    fx.vars[0].texts.push_back(t);
-  }
+  ZorFixture fx = zor::testing::areasEndingAt1024();
   fx.cases = {{"", {1.0}}};
   std::string bytes = fx.build();
   EXPECT_EQ(fx.offsetOf("data"), 1024u);
@@ -342,7 +313,7 @@ TEST(Zorfil, LabelsLongerThanFortyAreCutOnReading) {
 }
 
 TEST(Zorfil, KindsAndTheOpenCheck) {
-  ZorFixture fx = richFile(4);
+  ZorFixture fx = sampleSurvey(4);
   std::vector<std::uint8_t> b = bytesOf(fx.build());
   EXPECT_FALSE(checkKind(b, Kind::RAWDAT));
   EXPECT_EQ(checkKind(b, Kind::MATRIX).text, " This is not a ZOR data file.");
@@ -408,7 +379,7 @@ TEST(Zorfil, DamagedFilesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + std::to_string(c.value));
-    ZorFixture fx = richFile(8);
+    ZorFixture fx = sampleSurvey(8);
     std::string b = fx.build();
     fx.corrupt(b, c.field, c.value);
     DataFile f;
@@ -418,7 +389,7 @@ TEST(Zorfil, DamagedFilesAreRefused) {
     EXPECT_NE(e.text.find(c.text), std::string::npos) << e.text;
     EXPECT_EQ(f.headerText, "untouched");
   }
-  ZorFixture fx = richFile(8);
+  ZorFixture fx = sampleSurvey(8);
   std::string b = fx.build();
   std::string text = b;
   text.replace(fx.offsetOf("txtent[2][1].code") + 4, 8, "MALE    ");
@@ -430,7 +401,7 @@ TEST(Zorfil, DamagedFilesAreRefused) {
 
 TEST(Zorfil, EveryShortenedOrSpoiltFileIsHandled) {
   for (int width : {4, 8}) {
-    std::string good = richFile(width).build();
+    std::string good = sampleSurvey(width).build();
     for (std::size_t n = 0; n < good.size(); ++n) {
       DataFile f;
       EXPECT_TRUE(read(bytesOf(good.substr(0, n)), f)) << n;

@@ -256,4 +256,42 @@ class ZorFixture {
   }
 };
 
+// A sample raw file with every area: long labels (one a formula), an unsorted table with
+// long value labels, a borrowed table (variable 3 uses variable 2's), three cases with case
+// names, a special value (code 3) and the missing-result marker.
+inline ZorFixture sampleSurvey(int width) {
+  ZorFixture f;
+  f.width = width;
+  f.header = "Survey 1991";
+  f.caseNameLength = 6;
+  f.vars = {
+      {.name = "     AGE", .columnWidth = 3, .decimals = 0, .longLabel = "Age in years"},
+      {.name = "     SEX", .columnWidth = 6, .decimals = 0,
+       .texts = {{2, "FEMALE", "women"}, {1, "MALE", std::nullopt}, {9, "UNKNOWN", "not stated"}}},
+      {.name = "  SEXFAT", .columnWidth = 6, .decimals = 0, .borrow = 2},
+      {.name = "    MEAN", .columnWidth = 8, .decimals = 3, .missing = 0.0, .longLabel = "=(v1+v2)/2"},
+  };
+  f.cases = {
+      {"ann", {31.0, 2.0, 1.0, 16.5}},
+      {"bob", {FixValue::Special(3), 1.0, -9999.0, FixValue::Bits(width == 8 ? ~0ull : 0xFFFFFFFFull)}},
+      {"", {-9999.0, 9.0, 2.0, 0.0}},
+  };
+  return f;
+}
+
+// One variable, width 4, eight sections, no cases: 168 bytes before the areas, then a long
+// label (43), 50 text values (700) and long value labels of 40, 40 and 18 characters (113),
+// so the areas end on 1,024 exactly; the last label lies at offset 90 of the block.
+inline ZorFixture areasEndingAt1024() {
+  ZorFixture f;
+  f.vars = {{.name = "V", .longLabel = std::string(40, 'L')}};
+  for (int i = 0; i < 50; ++i) {
+    FixText t{static_cast<double>(i), "T" + std::to_string(i), std::nullopt};
+    if (i < 2) t.label = std::string(40, 'a');
+    if (i == 2) t.label = std::string(18, 'b');
+    f.vars[0].texts.push_back(t);
+  }
+  return f;
+}
+
 }  // namespace zor::testing
