@@ -286,7 +286,10 @@ namespace {
 
 class Parser {
  public:
-  Parser(std::span<const std::uint8_t> bytes, DataFile& f) : b_(bytes), f_(f) {}
+  // The span holds the file, or at least its part before the areas end when the records
+  // are not wanted; length is the whole file's.
+  Parser(std::span<const std::uint8_t> bytes, std::int64_t length, bool records, DataFile& f)
+      : b_(bytes), length_(length), loadRecords_(records), f_(f) {}
   Error run();
 
  private:
@@ -304,6 +307,8 @@ class Parser {
   std::int64_t section(int i) const { return sectionAt_[i]; }
 
   std::span<const std::uint8_t> b_;
+  std::int64_t length_;
+  bool loadRecords_;
   DataFile& f_;
   int v_ = 0, k_ = 0;
   SizBlk siz_;
@@ -470,7 +475,7 @@ Error Parser::run() {
     return {Fault::NotZor, kNotZorText};
   f_.kind = static_cast<Kind>(kind);
   if (f_.kind == Kind::TRNREC) {
-    f_.opaque.assign(b_.begin(), b_.end());
+    if (loadRecords_) f_.opaque.assign(b_.begin(), b_.end());
     return {};
   }
   if (Error e = header()) return e;
@@ -479,7 +484,7 @@ Error Parser::run() {
       matrix ? matrixSectionSizes(v_) : f_.kind == Kind::SELCND ? std::vector<std::int64_t>{20, 80}
                                                                 : rawSectionSizes(v_, f_.width, k_);
   if (Error e = sections(expected)) return e;
-  auto size = static_cast<std::int64_t>(b_.size());
+  auto size = length_;
   std::int64_t records = 0;
   if (f_.kind == Kind::SELCND) {
     if (size <= kSelectionStart) return damaged("the file is shorter than its selection record");
@@ -493,19 +498,28 @@ Error Parser::run() {
     if (Error e = textValues()) return e;
   }
   if (size - layout_.dataStart < records) return damaged("the file is shorter than its records");
-  f_.records.assign(at(layout_.dataStart), at(layout_.dataStart) + records);
+  if (loadRecords_) f_.records.assign(at(layout_.dataStart), at(layout_.dataStart) + records);
   return {};
 }
 
 }  // namespace
 
-Error read(std::span<const std::uint8_t> bytes, DataFile& out) {
+namespace {
+Error parse(std::span<const std::uint8_t> bytes, std::int64_t length, bool records, DataFile& out) {
   DataFile f;
-  f.variables.clear();
-  Parser p(bytes, f);
+  Parser p(bytes, length, records, f);
   if (Error e = p.run()) return e;
   out = std::move(f);
   return {};
+}
+}  // namespace
+
+Error read(std::span<const std::uint8_t> bytes, DataFile& out) {
+  return parse(bytes, static_cast<std::int64_t>(bytes.size()), true, out);
+}
+
+Error readHeader(std::span<const std::uint8_t> head, std::int64_t fileLength, DataFile& out) {
+  return parse(head, std::max<std::int64_t>(fileLength, static_cast<std::int64_t>(head.size())), false, out);
 }
 
 // --- writing -----------------------------------------------------------------------------
@@ -660,6 +674,30 @@ Error write(const DataFile& f, std::vector<std::uint8_t>& out) {
 }
 
 // --- files -------------------------------------------------------------------------------
+
+Error readFileHeader(const std::string& path, DataFile& out) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {Fault::Io, " Cannot find file."};
+  std::int64_t length = in.tellg();
+  // The header, the section table and SIZBLK first; they give the end of the areas.
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::int64_t>(length, 60)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  std::int64_t need = static_cast<std::int64_t>(head.size());
+  if (head.size() == 60) {
+    std::int64_t k = std::clamp<std::int64_t>(le32(head.data() + 20), 0, 8);
+    need = 24 + 2 * k + 20;
+    for (int i = 0; i < k; ++i) need += le16(head.data() + 24 + 2 * i);
+    SizBlk s = SizBlk::decode(head.data() + 24 + 2 * k);
+    for (std::int64_t area : {s.l0, s.l1, s.l2}) need += std::clamp<std::int64_t>(area, 0, kMaxHeaderBytes);
+    need = std::min({need, length, kMaxHeaderBytes});
+  }
+  head.resize(static_cast<std::size_t>(std::max<std::int64_t>(need, 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  if (!in) return {Fault::Io, " Internal read error "};
+  return readHeader(head, length, out);
+}
 
 Error readFile(const std::string& path, DataFile& out) {
   std::ifstream in(path, std::ios::binary);

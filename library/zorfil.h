@@ -35,6 +35,10 @@ inline constexpr int kNameLength = 8;
 inline constexpr int kTextLength = 8;              // a text value
 inline constexpr int kTxtentSize = 14;
 inline constexpr std::int64_t kSelectionStart = 512;
+// The most that can lie before the data start of a file of 300 variables.
+inline constexpr std::int64_t kMaxHeaderBytes =
+    24 + 16 + 100 + 300 * (8 + 2 + 8 + 2 + 4) + 4 + 300 * (3 + 255) + 300 * kMaxTextValues * kTxtentSize +
+    300 * kMaxLabelBytes;
 
 inline constexpr char kNotZorText[] = " This is not a ZOR data file.";
 inline constexpr char kTooManyValueLabels[] = " Too many value labels.";
@@ -44,7 +48,7 @@ class Value {
  public:
   Value() = default;
   static Value ofBytes(const std::uint8_t* bytes, int width);
-  static Value ofDouble(double x, int width);      // width 4 narrows to single precision
+  static Value ofDouble(double x, int width);      // a number; width 4 narrows it
   static Value ofFloat(float x);                   // width 4
   static Value ofBits(std::uint64_t bits, int width);
   static Value special(int code, int width);       // the bit pattern of the integer -code
@@ -169,6 +173,10 @@ Layout rawLayout(int v, int w, std::int64_t l0, std::int64_t l1, std::int64_t l2
 Error checkKind(std::span<const std::uint8_t> first8, Kind expected);
 
 Error read(std::span<const std::uint8_t> bytes, DataFile& out);
+// Checks the whole file as read() does but takes only what lies before the data start (the
+// records stay empty): head holds the file up to the end of its areas.
+Error readHeader(std::span<const std::uint8_t> head, std::int64_t fileLength, DataFile& out);
+Error readFileHeader(const std::string& path, DataFile& out);
 Error write(const DataFile& file, std::vector<std::uint8_t>& out);
 Error readFile(const std::string& path, DataFile& out);
 // Writes through a temporary file renamed over the name, so a failure leaves no short file.

@@ -420,3 +420,34 @@ TEST(Zorfil, EveryShortenedOrSpoiltFileIsHandled) {
     }
   }
 }
+
+TEST(Zorfil, HeaderAloneIsCheckedAsTheWholeFile) {
+  TempDir dir;
+  for (int width : {4, 8}) {
+    ZorFixture fx = sampleSurvey(width);
+    std::string bytes = fx.build();
+    TempDir::write("s.zor", bytes);
+    DataFile whole, head;
+    ASSERT_FALSE(readFile("s.zor", whole));
+    Error e = readFileHeader("s.zor", head);
+    ASSERT_FALSE(e) << e.text;
+    EXPECT_TRUE(head.records.empty());
+    EXPECT_EQ(head.cases, 3);
+    head.records = whole.records;
+    std::vector<std::uint8_t> a, b;
+    ASSERT_FALSE(write(whole, a));
+    ASSERT_FALSE(write(head, b));
+    EXPECT_EQ(a, b);
+
+    TempDir::write("s.zor", bytes.substr(0, bytes.size() - 1));
+    EXPECT_EQ(readFileHeader("s.zor", head).text, "the file is shorter than its records");
+    std::string spoilt = bytes;
+    fx.corrupt(spoilt, "L1", 0x7FFFFFF0);
+    TempDir::write("s.zor", spoilt);
+    EXPECT_EQ(readFileHeader("s.zor", head).fault, Fault::Damaged);
+    TempDir::write("s.zor", "ZOR");
+    EXPECT_EQ(readFileHeader("s.zor", head).text, " This is not a ZOR data file.");
+  }
+  DataFile f;
+  EXPECT_EQ(readFileHeader("missing.zor", f).fault, Fault::Io);
+}

@@ -12,7 +12,10 @@
 // Field names: magic kind cases variables width sections secsiz[s] L0 L1 L2 namelen reserved
 // header name[i] format[i] md[i] count[i] offset[i] vlofs[k] (k = 0..v) longlabel[i].var
 // longlabel[i].len txtent[i][j].code txtent[i][j].label vallbl[i][j].len data source[i] mean[i]
-// with variables i and entries j counted from 1, sections s from 0.
+// with variables i and entries j counted from 1, sections s from 0; offsetOf() gives a field's
+// place ("data" is the data start). kind -9875 builds a matrix file from vars (names, formats,
+// source, mean) and matrix; kind -9874 a selection file from header, caseCount, variableCount,
+// width and selectionRecord. sampleSurvey() and areasEndingAt1024() are ready-made files.
 #pragma once
 #include <cstdint>
 #include <cstring>
