@@ -287,7 +287,6 @@ int readConfiguration() {
   load(3);
   std::memcpy(z.dataFileName, line(), 40);
   z.dataFileName[40] = ' ';
-  CHKDFN();
   {
     char dir[40];
     std::memset(dir, ' ', sizeof dir);
@@ -332,6 +331,8 @@ int readConfiguration() {
     readInto(column, 5, z.exitStatus);
     readInto(column, 5, z.streamMode);
   }
+  // Checked with the state the file carries, so that a file carried as opened is tested.
+  CHKDFN();
 
   load(6);
   {
