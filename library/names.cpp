@@ -214,11 +214,10 @@ int ISDIR(char* field) {
     writeBack();
     return 0;
   }
-  std::string probe = path;
-  if (probe.size() > 1 && isSeparator(probe.back())) probe.pop_back();
-  if (!dos::isDirectory(probe)) return 1;
-  path = probe;
-  if (path.size() < 40 && !isSeparator(path.back())) path += separatorOf(path);
+  const char separator = separatorOf(path);
+  if (path.size() > 1 && isSeparator(path.back())) path.pop_back();
+  if (!dos::isDirectory(path)) return 1;
+  if (path.size() < 40 && !isSeparator(path.back())) path += separator;
   writeBack();
   return 0;
 }

@@ -33,7 +33,7 @@ void releaseBreakCapture() {}
 
 namespace zor {
 void DSPL21(const char* text, int n) {
-  int last = ScreenLines();
+  int last = LINEND(0);
   CUPEL(last, 1);
   CUPST(last, 1, n > 80 ? 80 : n, text);
   platform::console().present();
