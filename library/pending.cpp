@@ -12,8 +12,14 @@ int TESMEM(int shortage) {
   if (shortage) platform::console().bell();
   return shortage ? 1 : 0;
 }
-int OUTERR() { return 1; }
-void ENDOUT() {}
+int OUTERR(int) { return 1; }
+int ASKYES(const char*) { return 0; }
+void ZORERR(int) { platform::exitProcess(211); }
+std::uint8_t* NOCHXX() {
+  static std::uint8_t flags[4] = {};
+  return flags;
+}
+void stopProgress() {}
 std::uint8_t& BRK__P() {
   static std::uint8_t pending = 0;
   return pending;

@@ -9,8 +9,11 @@ int LOOKBR();                      // 1 after a confirmed break, else 0
 void ERRORR();                     // " Internal read error "
 void ERRORW();                     // " Internal write error "
 int TESMEM(int shortage);          // message 8 when short; 1 = failure
-int OUTERR();                      // output-failure dialogue; 1 = end the output
-void ENDOUT();                     // ends report output
+int OUTERR(int unit);              // output-failure dialogue; 1 = end the output
+int ASKYES(const char* question);  // yes/no question on the last line; 1 = yes
+void ZORERR(int number);           // fatal system error box, ends the program
+std::uint8_t* NOCHXX();            // byte 0: progress/output suppress flags
+void stopProgress();               // ends the progress display
 std::uint8_t& BRK__P();            // break-pending byte of the key reader
 
 }  // namespace zor
