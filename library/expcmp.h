@@ -144,6 +144,9 @@ static_assert(offsetof(INCLUD, mode) == 1074);
 static_assert(offsetof(INCLUD, error) == 1075);
 static_assert(offsetof(INCLUD, errorCursor) == 1076);
 
+// The program's selection block.
+inline INCLUD& includ() { return arenaBlock<INCLUD>(); }
+
 // What EDEXPR needs of the open data file. `editor` is the two-line editing screen; the
 // check-only mode does without it.
 struct ExprContext {
