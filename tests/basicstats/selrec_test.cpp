@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -350,7 +352,7 @@ TEST(SelFile, RefusesForeignFiles) {
       {"section size", 26, {81}, 4, 2},
       {"width 6", 16, {6}, 4, 2},
       {"other width", 16, {8}, 4, 3},
-      {"record refused", 512 + 6, {9}, 4, 1},  // m = 9 holds the text's first bytes as words
+      {"variable past v", 512 + 10 + 8 + 6, {4, 0}, 4, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
