@@ -337,6 +337,23 @@ TEST(SelFile, WritesTheFixtureAndReadsItBack) {
   }
 }
 
+TEST(SelFile, TheLongestConditionLoadsAgain) {
+  ExprCompiled c = compileCondition(std::string(148, '~') + "0=0", 3, 8, {});
+  ASSERT_EQ(c.error, 0);
+  SELREC rec;
+  storeCompiled(c, 8, rec);
+  SelFileHead head;
+  head.width = 8;
+  std::memset(head.header, ' ', sizeof head.header);
+  std::vector<std::uint8_t> file;
+  ASSERT_EQ(writeSelFile(writerInto(file), head, rec), 0);
+  SELREC back;
+  std::size_t at = 0;
+  ASSERT_EQ(readSelFile(readerOver(file, at), head, back, 3, 8), 0);
+  EXPECT_EQ(back.m, 152);
+  EXPECT_EQ(SELEVL(back, 8, caseOf(8, 1, {})), 0);  // an even number of NOTs over 0=0
+}
+
 TEST(SelFile, RefusesForeignFiles) {
   struct Case {
     const char* what;
