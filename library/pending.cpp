@@ -5,13 +5,6 @@
 
 namespace zor {
 
-int LOOKBR() { return 0; }
-void ERRORR() {}
-void ERRORW() {}
-int TESMEM(int shortage) {
-  if (shortage) platform::console().bell();
-  return shortage ? 1 : 0;
-}
 int OUTERR() { return 1; }
 void ENDOUT() {}
 std::uint8_t& BRK__P() {
@@ -27,6 +20,4 @@ std::uint8_t* FNOECH_services() {
   return services;
 }
 int readConfiguration() { return 1; }
-void installBreakCapture() {}
-void releaseBreakCapture() {}
 }  // namespace zor

@@ -3,12 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "library/brkcap.h"
+#include "library/msgs.h"
+
 namespace zor {
 
-int LOOKBR();                      // 1 after a confirmed break, else 0
-void ERRORR();                     // " Internal read error "
-void ERRORW();                     // " Internal write error "
-int TESMEM(int shortage);          // message 8 when short; 1 = failure
 int OUTERR();                      // output-failure dialogue; 1 = end the output
 void ENDOUT();                     // ends report output
 std::uint8_t& BRK__P();            // break-pending byte of the key reader
