@@ -10,11 +10,14 @@
 #include <limits>
 #include <string>
 
+#include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/filmem.h"
 #include "library/names.h"
+#include "library/noecho.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
+#include "library/szorqj.h"
 #include "library/zorblk.h"
 #include "platform/dos.h"
 
@@ -47,18 +50,10 @@ void putInt(int column, int width, long value) {
 // The integer in `width` columns from `column` of the output line (blanks around it);
 // column advances past the field. ok is false when the field holds no number.
 long readField(int& column, int width, bool& ok) {
-  const char* p = line() + column - 1;
-  column += width;
-  int i = 0;
-  while (i < width && p[i] == ' ') ++i;
-  bool negative = false;
-  if (i < width && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
-  long value = 0;
-  int digits = 0;
-  for (; i < width && p[i] >= '0' && p[i] <= '9'; ++i, ++digits) value = value * 10 + (p[i] - '0');
-  while (i < width && p[i] == ' ') ++i;
-  ok = digits > 0 && i == width;
-  return negative ? -value : value;
+  auto start = static_cast<std::int16_t>(column);
+  std::int32_t value = GETIN4(std::string_view(line(), 79), start, static_cast<std::int16_t>(width), &ok);
+  column = start;
+  return value;
 }
 
 // Reads the next field into `target` when it holds a number in the target's range.
@@ -185,7 +180,7 @@ void CHKNAM(char* name, int length, std::int16_t& state) {
 void writeConfiguration(const std::string& path, bool installer) {
   auto& z = ZOR();
   auto& b = B();
-  auto& stream = keyStream();
+  auto& stream = NOECHC();
   if (stream.recording) z.streamMode = 2;
   else if (stream.playing) z.streamMode = 1;
   else z.streamMode = static_cast<std::int16_t>(z.streamMode & ~3);
@@ -217,10 +212,10 @@ void writeConfiguration(const std::string& path, bool installer) {
     if (WRIT81()) return 1;
     clearLine();
     putText(1, z.selectionFileName, 40);
-    const UserMenu& menu = userMenu();
-    int count = installer ? 0 : menu.count;
+    int count = 0, items[kUserMenuMax] = {};
+    if (!installer) GETUMN(count, items);
     putInt(58, 2, count);
-    for (int i = 0; i < count && i < 10; ++i) putInt(60 + 2 * i, 2, menu.items[i]);
+    for (int i = 0; i < count && i < kUserMenuMax; ++i) putInt(60 + 2 * i, 2, items[i]);
     if (WRIT81()) return 1;
     z.weightVariable = WGHT().on[0] ? WGHT().variable : std::int16_t{0};
     if (b.linesUsed == 4) b.linesUsed = 5;
@@ -244,7 +239,7 @@ void writeConfiguration(const std::string& path, bool installer) {
     if (z.outputDest > 1 && PUT_FL(6, PRNNAM().name)) return 1;
     if (z.streamMode != 0) {
       ENDFIL(9);
-      if (PUT_FL(9, stream.name)) return 1;
+      if (PUT_FL(9, NOECHC_streamName())) return 1;
     }
     return 0;
   };
@@ -306,13 +301,10 @@ int readConfiguration() {
     int column = 58;
     bool ok = false;
     long count = readField(column, 2, ok);
-    if (ok && count >= 1 && count <= 10) {
-      UserMenu& menu = userMenu();
-      menu.count = static_cast<std::uint8_t>(count);
-      for (int i = 0; i < count; ++i) {
-        long item = readField(column, 2, ok);
-        menu.items[i] = static_cast<std::uint8_t>(item < 1 ? 1 : item > 32 ? 32 : item);
-      }
+    if (ok && count >= 1 && count <= kUserMenuMax) {
+      int items[kUserMenuMax] = {};
+      for (int i = 0; i < count; ++i) items[i] = static_cast<int>(readField(column, 2, ok));
+      setUserMenu(static_cast<int>(count), items);
     }
   }
 
@@ -380,14 +372,14 @@ int readConfiguration() {
   }
 
   // Line 8: the macro or command stream on unit 9.
-  auto& stream = keyStream();
+  auto& stream = NOECHC();
   stream.playing = 0;
   if (streamLine && z.streamMode != 0) {
     if (GET_FL(9)) {
       z.streamMode = static_cast<std::int16_t>(z.streamMode & ~3);
     } else {
-      std::memcpy(stream.name, line(), 40);
-      stream.name[40] = ' ';
+      std::memcpy(NOECHC_streamName(), line(), 40);
+      NOECHC_streamName()[40] = ' ';
       stream.playing = z.streamMode & 1;
       stream.recording = (z.streamMode >> 1) & 1;
       ZclNext();

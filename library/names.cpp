@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "library/pending.h"
+#include "library/msgs.h"
 #include "platform/dos.h"
 
 namespace zor {

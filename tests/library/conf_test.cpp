@@ -16,7 +16,9 @@
 #include "library/conf.h"
 #include "library/coutprn.h"
 #include "library/filmem.h"
+#include "library/noecho.h"
 #include "library/pending.h"
+#include "library/szorqj.h"
 #include "library/szorx.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
@@ -82,9 +84,9 @@ void freshBlocks() {
   JULPRN() = JulprnBlock{};
   WGHT().on[0] = WGHT().on[1] = 0;
   WGHT().variable = 1;
-  userMenu() = UserMenu{8, {1, 3, 4, 5, 7, 16, 24, 2, 0, 0}};
-  keyStream() = KeyStream{0, 0, {}};
-  std::memset(keyStream().name, ' ', 41);
+  SZORQJ() = SzorqjBlock();
+  NOECHC() = NoechcBlock{};
+  std::memset(NOECHC_streamName(), ' ', 41);
   for (int u = 1; u <= 9; ++u) DISK().setPosition(u, 0);
 }
 
@@ -173,14 +175,14 @@ TEST_F(Conf, HandWrittenFilesGiveTheResults) {
   cases.push_back({"six lines with destination 2", ConfFile().word(2, 2), 25, false, 0,
                    [&] { EXPECT_EQ(z.outputDest, 1); EXPECT_EQ(DISK().handle(6), -1); }});
   cases.push_back({"user-menu count 11 keeps the default", ConfFile().setInt(4, 58, 2, 11).set(4, 60, " 9 9 9"), 25, false, 0,
-                   [&] { EXPECT_EQ(userMenu().count, 8); EXPECT_EQ(userMenu().items[0], 1); }});
+                   [&] { EXPECT_EQ(SZORQJ().userCount, 8); EXPECT_EQ(SZORQJ().userItems[0], 1); }});
   cases.push_back({"user-menu count 0 keeps the default", ConfFile().setInt(4, 58, 2, 0).set(4, 60, " 9 9 9"), 25, false, 0,
-                   [&] { EXPECT_EQ(userMenu().count, 8); EXPECT_EQ(userMenu().items[1], 3); }});
+                   [&] { EXPECT_EQ(SZORQJ().userCount, 8); EXPECT_EQ(SZORQJ().userItems[1], 3); }});
   cases.push_back({"user-menu items clamped", ConfFile().set(4, 58, " 340 0 5"), 25, false, 0, [&] {
-                     EXPECT_EQ(userMenu().count, 3);
-                     EXPECT_EQ(userMenu().items[0], 32);
-                     EXPECT_EQ(userMenu().items[1], 1);
-                     EXPECT_EQ(userMenu().items[2], 5);
+                     EXPECT_EQ(SZORQJ().userCount, 3);
+                     EXPECT_EQ(SZORQJ().userItems[0], 32);
+                     EXPECT_EQ(SZORQJ().userItems[1], 1);
+                     EXPECT_EQ(SZORQJ().userItems[2], 5);
                    }});
   cases.push_back({"clamps", ConfFile().word(1, 7).word(2, -4).word(6, 9).word(10, 1).set(6, 39, "  300").set(6, 54, " 2573"), 25, false, 0, [&] {
                      EXPECT_EQ(z.workDirMode, 1);  // no work directory
@@ -322,17 +324,17 @@ TEST_F(Conf, StreamOfLine8ReopensAtItsPosition) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     freshBlocks();
-    keyStream().playing = 1;
+    NOECHC().playing = 1;
     c.file.save();
     EXPECT_EQ(INPRI(), 0);
     EXPECT_EQ(DISK().handle(9) != -1, c.handle9 == 1);
-    EXPECT_EQ(keyStream().playing, c.playing);
-    EXPECT_EQ(keyStream().recording, c.recording);
+    EXPECT_EQ(NOECHC().playing, c.playing);
+    EXPECT_EQ(NOECHC().recording, c.recording);
     EXPECT_EQ(ZOR().streamMode, c.streamMode);
     EXPECT_EQ(ZOR().outputDest, c.dest);
     if (c.handle9) {
       EXPECT_EQ(DISK().position(9), 3);
-      EXPECT_EQ(field(keyStream().name, 41), padded("keys.mac", 41));
+      EXPECT_EQ(field(NOECHC_streamName(), 41), padded("keys.mac", 41));
     }
   }
   // The recording goes on where it stood.
@@ -357,7 +359,7 @@ TEST_F(Conf, StreamThatCanOnlyBeReadFallsBackToReading) {
   ConfFile().word(14, 1).fileLine(7, name, 1).save();
   EXPECT_EQ(INPRI(), 0);
   ASSERT_NE(DISK().handle(9), -1);
-  EXPECT_EQ(keyStream().playing, 1);
+  EXPECT_EQ(NOECHC().playing, 1);
   char byte = 0;
   EXPECT_EQ(freadHost(DISK().handle(9), 0, &byte, 1), 1u);
   EXPECT_NE(fwriteHost(DISK().handle(9), 0, "x", 1), 1u);
@@ -381,7 +383,8 @@ TEST_F(Conf, WrittenStateComesBack) {
   B().linesUsed = 4;
   B().linesPerPage = 66;
   JULPRN().spawnMode = 2;
-  userMenu() = UserMenu{3, {2, 17, 29}};
+  const int menu[3] = {2, 17, 29};
+  setUserMenu(3, menu);
   OUT498();
   std::string written = TempDir::read("conf_zor");
   EXPECT_EQ(written.substr(4 * 81 + 20, 5), "    6");  // the weight variable
@@ -402,8 +405,8 @@ TEST_F(Conf, WrittenStateComesBack) {
   EXPECT_EQ(B().linesUsed, 5);
   EXPECT_EQ(B().linesPerPage, 66);
   EXPECT_EQ(JULPRN().spawnMode, 2);
-  EXPECT_EQ(userMenu().count, 3);
-  EXPECT_EQ(userMenu().items[1], 17);
+  EXPECT_EQ(SZORQJ().userCount, 3);
+  EXPECT_EQ(SZORQJ().userItems[1], 17);
   EXPECT_EQ(TempDir::read("conf_zor"), written);
   OUT498();
   EXPECT_EQ(TempDir::read("conf_zor"), written);
@@ -438,8 +441,8 @@ TEST_F(Conf, OutputFileAndStreamAreWrittenWithTheirPositions) {
   DISK().setPosition(6, 1234);
   CREATF(9, padded("zorterm.mac", 40).c_str());
   DISK().setPosition(9, 5);
-  keyStream().recording = 1;
-  std::memcpy(keyStream().name, "zorterm.mac", 11);
+  NOECHC().recording = 1;
+  std::memcpy(NOECHC_streamName(), "zorterm.mac", 11);
   z.streamMode = 0;
   OUT498();
   std::string written = TempDir::read("conf_zor");
@@ -453,7 +456,7 @@ TEST_F(Conf, OutputFileAndStreamAreWrittenWithTheirPositions) {
   // Not playing nor recording: the stream bits are cleared and line 8 left out.
   ENDFIL(6);
   z.outputDest = 1;
-  keyStream().recording = 0;
+  NOECHC().recording = 0;
   z.streamMode = 3;
   OUT498();
   written = TempDir::read("conf_zor");

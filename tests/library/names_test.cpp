@@ -11,6 +11,7 @@
 
 #include "library/names.h"
 #include "tests/support/headless.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/tempdir.h"
 
 using namespace zor;
@@ -20,23 +21,7 @@ namespace {
 
 std::string field41(const std::string& s) { return s + std::string(41 - s.size(), ' '); }
 
-// Sets an environment variable for the life of the object.
-class Env {
- public:
-  Env(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~Env() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using Env = zor::testing::ScopedEnv;
 
 }  // namespace
 
@@ -100,11 +85,12 @@ TEST(Names, TstnxxMeasuresAndFindsThePoint) {
 class NamesOnScreen : public zor::testing::HeadlessTest {};
 
 TEST_F(NamesOnScreen, TesnamShowsTheBadName) {
+  // Seen while it waits for the key.
   std::string f = field41("my data");
+  EXPECT_THROW(TESNAM(f.data()), platform::KeysExhausted);
+  EXPECT_EQ(screen->text(25, 25).substr(0, 27), " invalid file name: my data");
   screen->pushKeys({0x1C0D});
   EXPECT_EQ(TESNAM(f.data()), 1);
-  std::string last = screen->text(25, 25);
-  EXPECT_EQ(last.substr(0, 27), " invalid file name: my data");
   EXPECT_TRUE(screen->keys.empty());
   std::string good = field41("data");
   EXPECT_EQ(TESNAM(good.data()), 0);
