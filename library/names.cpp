@@ -10,6 +10,7 @@
 
 #include "library/msgs.h"
 #include "platform/dos.h"
+#include "platform/launch.h"
 
 namespace zor {
 
@@ -26,14 +27,6 @@ char separatorOf(const std::string& text) {
   for (auto it = text.rbegin(); it != text.rend(); ++it)
     if (isSeparator(*it)) return *it;
   return '/';
-}
-
-bool equalsNoCase(const std::string& a, const char* b) {
-  std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 // Position just past the last separator or drive colon: where the file name begins.
@@ -123,7 +116,9 @@ int flnorm(const char* typed, std::string& normalised, int& nameStart) {
     body = rest;
   } else {
     // A drive's current directory is its root; without a drive, the program's own.
-    std::string base = prefix.empty() ? std::filesystem::current_path().string() : std::string();
+    std::error_code error;
+    std::string base = prefix.empty() ? std::filesystem::current_path(error).string() : std::string();
+    if (error) return 1;
     if (prefix.size() + base.size() + 1 > 74) {
       normalised = prefix + base.substr(0, 74 - prefix.size());
       return 1;
@@ -238,33 +233,28 @@ void FileExt(const char* path, std::string& buffer) {
 int IsFile(const char* path) { return dos::exists(path) ? 1 : 0; }
 
 int FindOnPath(const char* name, std::string& result) {
-  std::string given = name;
   std::string ext;
   FileExt(name, ext);
-  bool program = ext == "EXE" || ext == "COM";
-  std::string bare = program ? given.substr(0, given.size() - 4) : given;
-  // The names to try in one directory ("" = as given).
+  if (ext == "EXE" || ext == "COM") {
+    std::string program = platform::findProgram(name);
+    if (program.empty()) return 0;
+    result = program;
+    return 1;
+  }
   auto tryIn = [&](const std::string& dir) {
-    for (const std::string& n : program ? std::vector<std::string>{bare, given} : std::vector<std::string>{given}) {
-      std::string candidate = n;
-      if (!dir.empty()) {
-        std::string d = dir;
-        AddSlash(d);
-        candidate = d + n;
-      }
-      if (dos::exists(candidate) && !dos::isDirectory(candidate)) {
-        result = candidate;
-        return true;
-      }
+    std::string candidate = name;
+    if (!dir.empty()) {
+      std::string d = dir;
+      AddSlash(d);
+      candidate = d + name;
     }
-    return false;
+    if (!dos::exists(candidate) || dos::isDirectory(candidate)) return false;
+    result = candidate;
+    return true;
   };
   if (tryIn("")) return 1;
   std::string home;
   if (GetHomeEnv(home) > 0 && tryIn(home)) return 1;
-  std::string own;
-  NameOfPath(name, own);
-  if (program && !(own.size() >= 3 && equalsNoCase(own.substr(0, 3), "zor"))) return 0;
   const char* path = std::getenv("PATH");
   if (!path) return 0;
   std::string list(path, strnlen(path, 255));

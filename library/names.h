@@ -41,8 +41,7 @@ void AddSlash(std::string& directory);
 // 1 when the path names an existing file or directory.
 int IsFile(const char* path);
 // 1 and the name found: as given, then in the ZOR directory, then along PATH. A program
-// name "x.exe" also finds the host program "x"; along PATH only the suite's own programs
-// (names beginning "zor") are taken.
+// name ("x.exe") is found by the host's program search (platform/launch.h).
 int FindOnPath(const char* name, std::string& result);
 
 }  // namespace zor

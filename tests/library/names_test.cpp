@@ -219,8 +219,10 @@ TEST(Names, FindOnPathLooksHereThenZorThenPath) {
   std::filesystem::create_directories("bin");
   std::filesystem::create_directories("zor_sv");  // a directory is no program
   TempDir::write("home/zor.hlp", "help");
-  TempDir::write("bin/zor_tv", "#!");
-  TempDir::write("bin/view", "#!");
+  TempDir::write("bin/zor_tv", "#!/bin/sh\n");
+  TempDir::write("bin/view", "#!/bin/sh\n");
+  ::chmod("bin/zor_tv", 0755);
+  ::chmod("bin/view", 0755);
   TempDir::write("bin/BAS.HLP", "help");
   TempDir::write("here.txt", "x");
   Env zor("ZOR", dir.path() + "/home");
@@ -234,7 +236,7 @@ TEST(Names, FindOnPathLooksHereThenZorThenPath) {
       {"here.txt", 1, "here.txt"},
       {"ZOR.HLP", 1, dir.path() + "/home/ZOR.HLP"},
       {"BAS.HLP", 1, dir.path() + "/bin/BAS.HLP"},
-      {"ZOR_TV.EXE", 1, dir.path() + "/bin/ZOR_TV"},
+      {"ZOR_TV.EXE", 1, dir.path() + "/bin/zor_tv"},
       {"VIEW.EXE", 0, ""},  // along PATH only the suite's own programs
       {"ZOR_SV.EXE", 0, ""},
       {"none.txt", 0, ""},
