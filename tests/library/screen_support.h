@@ -53,6 +53,19 @@ inline std::string firstDifference(const std::string& got, const std::string& wa
   return got == want ? "" : "lengths differ";
 }
 
+// n characters of a UTF-8 row from character column `from` (1-based).
+inline std::string cells(const std::string& row, int from, int n) {
+  auto advance = [&](std::size_t at, int chars) {
+    while (chars-- > 0 && at < row.size()) {
+      unsigned char lead = static_cast<unsigned char>(row[at]);
+      at += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+    return at;
+  };
+  std::size_t start = advance(0, from - 1);
+  return row.substr(start, advance(start, n) - start);
+}
+
 // Text of one row (trailing blanks dropped).
 inline std::string rowText(const platform::HeadlessConsole* con, int row) {
   std::string t = con->text(row, row);
