@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/library/screen_support.h"
+#include "tests/support/tempdir.h"
 
 namespace zor {
 namespace {
@@ -54,6 +55,7 @@ TEST_F(BreakCapture, CriticalErrorBoxTextsAndAnswers) {
 }
 
 TEST_F(BreakCapture, BreakKeysAtAPromptAskToInterrupt) {
+  testing::TempDir dir;  // the program end writes conf_zor
   for (std::uint16_t breakKey : {kCtrlBreak, kCtrlC}) {
     console->shots.clear();
     CUPST(25, 1, 6, "prompt");

@@ -7,6 +7,7 @@
 #include "library/filmem.h"
 #include "library/zorerr.h"
 #include "tests/library/screen_support.h"
+#include "tests/support/tempdir.h"
 
 namespace zor {
 namespace {
@@ -149,6 +150,7 @@ TEST_F(Messages, YnescDropsAPendingScanCode) {
 }
 
 TEST_F(Messages, SystemErrorBoxEndsTheProgram) {
+  testing::TempDir dir;  // the program end writes conf_zor
   CUPST(1, 31, 1, "A");
   console->pushKeys({kEnter});
   try {
