@@ -208,7 +208,9 @@ TEST_F(Messages, ProgressBarOverItsWholeRange) {
   EXPECT_EQ(testing::cells(line(15), 13, 54), "│ " + bar(0) + " │");
   for (int count = 1; count < 990; ++count) {
     TERMOM(count);
-    if (count % 10 == 0 || count == 15) EXPECT_EQ(testing::cells(line(15), 15, 50), bar(count / 10)) << count;
+    if (count % 10 == 0 || count == 15) {
+      EXPECT_EQ(testing::cells(line(15), 15, 50), bar(count / 10)) << count;
+    }
   }
   EXPECT_EQ(attrs(15, 15, 1), "79");
   EXPECT_EQ(saveDepth(), 1);

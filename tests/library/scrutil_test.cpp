@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "library/filmem.h"
 #include "library/szorx.h"
 #include "platform/clock.h"
 #include "tests/library/screen_support.h"
@@ -324,6 +325,16 @@ TEST_F(ScreenTest, TeletypeOutputAndBits) {
   EXPECT_EQ(INTBIT(b, 0), 1);
   EXPECT_EQ(INTBIT(b, 7), 0);
   EXPECT_THROW(EXITIS(0x1D3), platform::ProgramExit);
+}
+
+TEST_F(ScreenTest, CommandTailRunsThroughTheShell) {
+  EXPECT_EQ(ICOMM("/c exit 7"), 0);
+  EXPECT_EQ(WAITIS(), 7);
+  EXPECT_EQ(ICOMM("/C true"), 0);
+  EXPECT_EQ(WAITIS(), 0);
+  FERROR() = 6;
+  CloseFile(2);  // a standard handle stays open
+  EXPECT_EQ(FERROR(), 0);
 }
 
 }  // namespace
