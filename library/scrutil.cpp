@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "library/child.h"
 #include "library/filmem.h"
@@ -12,6 +14,7 @@
 #include "library/zorblk.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 
 namespace zor {
 
@@ -394,6 +397,25 @@ void GETTIM(int& hour, int& minute, int& second, int& hundredths) {
   minute = r.minute;
   second = r.second;
   hundredths = r.hundredths;
+}
+
+void GETDFS(int drive, int& freeClusters, int& totalClusters, int& bytesPerSector, int& sectorsPerCluster) {
+  int error = 0;
+  std::string root = drive == 0 ? "." : platform::dos::hostPath(std::string(1, static_cast<char>('A' + drive - 1)) + ":", &error);
+  std::error_code ec;
+  auto space = std::filesystem::space(root.empty() ? "." : root, ec);
+  if (error || ec || drive < 0 || drive > 26) {
+    sectorsPerCluster = 0xFFFF;  // no such drive
+    freeClusters = totalClusters = bytesPerSector = 0;
+    return;
+  }
+  // Clusters are counted in 16 bits: the cluster grows until the disk fits.
+  bytesPerSector = 512;
+  std::uint64_t perCluster = 512;
+  while (space.capacity / perCluster > 0xFFFF && perCluster < 512ull * 32768) perCluster *= 2;
+  sectorsPerCluster = static_cast<int>(perCluster / 512);
+  totalClusters = static_cast<int>(std::min<std::uint64_t>(space.capacity / perCluster, 0xFFFF));
+  freeClusters = static_cast<int>(std::min<std::uint64_t>(space.available / perCluster, 0xFFFF));
 }
 
 int WAITIS() { return childReturnCode; }

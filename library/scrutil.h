@@ -105,6 +105,8 @@ void SETBRK(int flag);
 int ISTBRK();
 void GETDAT(int& year, int& month, int& day, int& weekday);
 void GETTIM(int& hour, int& minute, int& second, int& hundredths);
+// Drive 0 the current one, 1 A:, ...; sectors per cluster FFFFh for a drive that does not exist.
+void GETDFS(int drive, int& freeClusters, int& totalClusters, int& bytesPerSector, int& sectorsPerCluster);
 int WAITIS();
 void setChildReturnCode(int code);  // kept for WAITIS by the child-program runner
 // Runs the command tail ("/c" and the command) through the command shell; 0 when it ran

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -327,11 +328,19 @@ TEST_F(ScreenTest, TeletypeOutputAndBits) {
   EXPECT_THROW(EXITIS(0x1D3), platform::ProgramExit);
 }
 
-TEST_F(ScreenTest, CommandTailRunsThroughTheShell) {
+TEST_F(ScreenTest, CommandShellDiskSpaceAndHandles) {
   EXPECT_EQ(ICOMM("/c exit 7"), 0);
   EXPECT_EQ(WAITIS(), 7);
   EXPECT_EQ(ICOMM("/C true"), 0);
   EXPECT_EQ(WAITIS(), 0);
+  int freeClusters, totalClusters, bytesPerSector, sectorsPerCluster;
+  GETDFS(0, freeClusters, totalClusters, bytesPerSector, sectorsPerCluster);
+  EXPECT_EQ(bytesPerSector, 512);
+  EXPECT_GT(totalClusters, 0);
+  EXPECT_LE(freeClusters, totalClusters);
+  unsetenv("ZOR_DRIVE_Q");
+  GETDFS(17, freeClusters, totalClusters, bytesPerSector, sectorsPerCluster);
+  EXPECT_EQ(sectorsPerCluster, 0xFFFF);
   FERROR() = 6;
   CloseFile(2);  // a standard handle stays open
   EXPECT_EQ(FERROR(), 0);
