@@ -7,6 +7,7 @@
 
 #include "library/filmem.h"
 #include "library/zorfil.h"
+#include "tests/support/headless.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/zorfil_fixture.h"
 
@@ -72,6 +73,9 @@ ZorFixture fivePairs() {
                        .texts = {{10.0 * i + 1, "B" + std::to_string(i)}, {10.0 * i, "A" + std::to_string(i)}}});
   return fx;
 }
+
+// Header services may show a message: they run on the headless screen.
+class HeaderServices : public zor::testing::HeadlessTest {};
 
 }  // namespace
 
@@ -157,7 +161,7 @@ TEST(HeaderLayout, ValuesIndexesAndNames) {
   EXPECT_EQ(std::string(names, 16), "AB        X     ");
 }
 
-TEST(HeaderServices, LongLabels) {
+TEST_F(HeaderServices, LongLabels) {
   ZorFixture fx = sampleSurvey(8);
   fx.vars[1].longLabel = std::string(90, 'w');   // read back as its first 40
   OpenFile f(fx);
@@ -180,7 +184,7 @@ TEST(HeaderServices, LongLabels) {
   }
 }
 
-TEST(HeaderServices, TextValuesSortedAndBorrowed) {
+TEST_F(HeaderServices, TextValuesSortedAndBorrowed) {
   ZorFixture fx = sampleSurvey(4);
   OpenFile f(fx);
   Far counts(8), offsets(16), block(512);
@@ -222,7 +226,7 @@ TEST(HeaderServices, TextValuesSortedAndBorrowed) {
   EXPECT_EQ(FNDTXV(variable, counts.at, offsets.at, entries), 1);
 }
 
-TEST(HeaderServices, BlocksReloadAndRefuseWhatDoesNotFit) {
+TEST_F(HeaderServices, BlocksReloadAndRefuseWhatDoesNotFit) {
   ZorFixture fx = fivePairs();
   OpenFile f(fx);
   Far counts(10), offsets(20), block(64);
@@ -259,7 +263,7 @@ TEST(HeaderServices, BlocksReloadAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(FNDTXV(variable, counts.at, offsets.at, entries), 1);
 }
 
-TEST(HeaderServices, DamagedTablesAreRefused) {
+TEST_F(HeaderServices, DamagedTablesAreRefused) {
   struct Case {
     const char* field;
     std::int64_t value;
@@ -281,7 +285,7 @@ TEST(HeaderServices, DamagedTablesAreRefused) {
   }
 }
 
-TEST(HeaderServices, LookUpByTextOrByValue) {
+TEST_F(HeaderServices, LookUpByTextOrByValue) {
   ZorFixture fx = sampleSurvey(8);
   OpenFile f(fx);
   int slotsBefore = 0, slotsAfter = 0;
@@ -325,7 +329,7 @@ TEST(HeaderServices, LookUpByTextOrByValue) {
   EXPECT_EQ(LDVTAB(1, 1, text, value), 1);
 }
 
-TEST(HeaderServices, ReadsInPiecesAndUpToTheEndOfTheFile) {
+TEST_F(HeaderServices, ReadsInPiecesAndUpToTheEndOfTheFile) {
   TempDir dir;
   std::string big(40000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
@@ -334,6 +338,7 @@ TEST(HeaderServices, ReadsInPiecesAndUpToTheEndOfTheFile) {
   Far far(40000);
   ASSERT_EQ(RDTXVT(h, far.at, 0, 40000), 0);
   EXPECT_EQ(std::memcmp(platform::arena().at(far.at, 40000), big.data(), 40000), 0);
+  screen->pushKeys({0x1C0D});  // the read-error message waits for a key
   EXPECT_EQ(RDTXVT(h, far.at, 39000, 1001), 1);
   FCLOSE(h);
   FERROR() = 0;
