@@ -8,6 +8,7 @@
 #include "library/filmem.h"
 #include "library/pending.h"
 #include "library/szorx.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 
@@ -15,7 +16,6 @@ namespace zor {
 
 namespace {
 bool breakCaptured = false;
-bool windowAreaRegistered = false;
 
 void fill(char* field, std::size_t n, const char* text) {
   std::size_t len = std::strlen(text);
@@ -166,7 +166,7 @@ void INIFOR() {
   ID_PRG() = 1;
   JOBEXE() = 1;
   INPRI();
-  windowAreaRegistered = true;
+  INIMEM();
   CLARKB();
 }
 
