@@ -49,6 +49,11 @@ void offerDirectory(char* field, int n) {
   }
 }
 
+// The file list reads the field's first free position from the word of the file-field hook.
+void tellLength(int e) {
+  platform::arena().setWord(static_cast<Linear>(FNOECH().fileHook), static_cast<std::uint16_t>(e));
+}
+
 // Keeps the linear address of the field being edited in FNOECH while it is edited.
 class FieldAddressScope {
  public:
@@ -119,6 +124,7 @@ void EDITLM(int& mode, int& key, int row, int column, char* field, int n, int w,
     int r = 0, k = 0;
     positionOf(c, w, row, column, r, k);
     JUMPXY(k, r);
+    if (fileField) tellLength(e);
     int ch = 0;
     NOECHO(ch);
     if (ch == 255) continue;  // no key
@@ -127,7 +133,10 @@ void EDITLM(int& mode, int& key, int row, int column, char* field, int n, int w,
     if (ch == 0) {
       int code = 0;
       NOECHO(code);
-      if (code == 0) {  // counts as Enter
+      if (code == 0) {  // counts as Enter; a service may have filled the field
+        e = STRLEN(field, n);
+        c = std::min(c, e);
+        repaint();
         if (enter()) {
           key = 13;
           break;
@@ -212,6 +221,7 @@ void EDITLM(int& mode, int& key, int row, int column, char* field, int n, int w,
   JUMPXY(1, LINEND(0));
   e = std::max(e, 1);
   c = std::clamp(c, 1, e);
+  if (fileField) tellLength(e);
 }
 
 // --- field helpers -------------------------------------------------------------------------

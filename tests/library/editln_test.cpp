@@ -143,6 +143,7 @@ TEST_F(FileFieldTest, EmptyFieldOffersTheDataDirectory) {
   Result r = edit("", 40, 0, 1, "<CtrlEnter>");
   EXPECT_EQ(r.field, "C:\\DATA\\*.zor");
   EXPECT_EQ(r.e, 14);
+  EXPECT_EQ(LASTCH(), 14);  // the hook's word holds the first free position for the list
 }
 
 TEST_F(FileFieldTest, LeadingAsteriskGetsTheDirectoryInFront) {
