@@ -10,6 +10,7 @@
 #include "library/editln.h"
 #include "library/filmem.h"
 #include "library/pending.h"
+#include "library/szorx.h"
 #include "library/zorblk.h"
 #include "tests/library/noecho_keys.h"
 #include "tests/library/screen_support.h"
@@ -295,6 +296,14 @@ TEST_F(KeyReaderTest, MouseKeysComeWhileNoKeyWaits) {
   EXPECT_EQ(MOUSE().lastWasMouse, 0);
   EXPECT_EQ(read("", 1), Bytes{13});  // then the right click
   EXPECT_EQ(MOUSE().lastWasMouse, 1);
+}
+
+TEST_F(KeyReaderTest, StartupSwitchesSetTheServiceBytes) {
+  INISWI(0x37E);  // bits 1-6, 8 and 9
+  const std::uint8_t expected[10] = {0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0, 0x81, 0x81, 0};
+  EXPECT_EQ(std::memcmp(FNOECH().services, expected, 10), 0);
+  EXPECT_TRUE(serviceOn(9));
+  EXPECT_FALSE(serviceOn(10));
 }
 
 TEST_F(KeyReaderTest, InformWritesTwoRows) {
