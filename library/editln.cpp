@@ -10,6 +10,7 @@
 #include "library/noecho.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "platform/arena.h"
 

@@ -8,10 +8,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "library/brkcap.h"
 #include "library/filmem.h"
+#include "library/msgs.h"
+#include "library/newm89.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 
@@ -220,7 +224,7 @@ void NOECHO(int& key) {
   }
   for (;;) {
     auto& scroll = ZOR().moduleOptions[13];
-    scroll = static_cast<std::int16_t>((I16A2() & 0x10) ? 1 : 0);
+    scroll = static_cast<std::int16_t>((scroll & 0xFF00) | ((I16A2() & 0x10) ? 1 : 0));
     std::uint16_t word = 0;
     if (READKM(word) == 1) {
       key = kNoKey;

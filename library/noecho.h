@@ -36,7 +36,7 @@ struct NoechcBlock {
   std::int16_t listHeight = 0;
   std::int16_t listTop = 0;
   std::int16_t scratch = 0;
-  char streamName[41] = {};
+  char streamName[41] = "                                        ";
 };
 static_assert(offsetof(NoechcBlock, keyWord) == 8);
 static_assert(offsetof(NoechcBlock, streamName) == 24);

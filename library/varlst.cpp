@@ -9,6 +9,7 @@
 #include "library/editln.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
+#include "library/windows.h"
 
 namespace zor {
 

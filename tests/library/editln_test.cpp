@@ -15,12 +15,11 @@ namespace zor {
 namespace {
 
 using testing::pushScript;
-using testing::ScreenTest;
 
-class EditTest : public ScreenTest {
+class EditTest : public testing::ScriptedTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    ScriptedTest::SetUp();
     testing::resetKeyReader();
     insertMode() = true;
   }

@@ -9,7 +9,7 @@
 
 #include "library/editln.h"
 #include "library/filmem.h"
-#include "library/pending.h"
+#include "library/windows.h"
 #include "library/szorx.h"
 #include "library/zorblk.h"
 #include "tests/library/noecho_keys.h"
@@ -20,10 +20,10 @@ namespace {
 
 using testing::pushScript;
 
-class KeyReaderTest : public testing::ScreenTest {
+class KeyReaderTest : public testing::ScriptedTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    ScriptedTest::SetUp();
     testing::resetKeyReader();
     MOUSE() = MouseBlock{};
     ZOR().moduleOptions[13] = 0;
@@ -69,7 +69,9 @@ TEST_F(KeyReaderTest, OneByteACall) {
 }
 
 TEST_F(KeyReaderTest, BreakKeysGoToTheInterruptQuestion) {
-  EXPECT_EQ(read("<CtrlC><Break>a", 1), Bytes{'a'});  // answered: the next key is read
+  // Answered no: the next key is read.
+  EXPECT_EQ(read("<CtrlC>n<Break>na", 1), Bytes{'a'});
+  EXPECT_EQ(screen->bells, 2);
   NOCHXX().idle = 0;                                 // a progress bar runs
   EXPECT_EQ(read("<CtrlC>", 1), Bytes{255});
   std::uint16_t word = 1;
@@ -95,7 +97,10 @@ TEST_F(KeyReaderTest, CtrlEndReviewsMacrosOrSaysNotAvailable) {
   services(2, true);
   EXPECT_EQ(read("<CtrlEnd>q", 1), Bytes{'q'});
   services(2, false);
+  console->shots.clear();
   EXPECT_EQ(read("<CtrlEnd>xq", 1), Bytes{'q'});  // "x" took the message away
+  ASSERT_EQ(console->shots.size(), 3u);
+  EXPECT_EQ(console->shots[1].row(25).find(" This option not available now"), 0u);
 }
 
 TEST_F(KeyReaderTest, HotKeysAreGatedByHooksAndServices) {
@@ -163,7 +168,16 @@ TEST_F(VariableListTest, F10ChoosesAVariableForTheField) {
   CUPST(25, 1, 5, "under");
   // Right, Down: the second column of the second row, variable 10; the scan code that
   // follows is 0.
+  console->shots.clear();
   EXPECT_EQ(read("<F10><Right><Down><Enter>", 2), (Bytes{0, 0}));
+  // A double-framed box of two rows of names at the bottom, titled on its top row.
+  ASSERT_EQ(console->shots.size(), 4u);
+  const auto& shot = console->shots[1];
+  EXPECT_EQ(testing::cells(shot.row(22), 1, 2), "\u2554\u2550");
+  EXPECT_EQ(testing::cells(shot.row(22), 30, 21), "  V A R I A B L E S  ");
+  EXPECT_EQ(testing::cells(shot.row(23), 1, 15), "\u2551    VAR01    V");
+  EXPECT_EQ(testing::cells(shot.row(24), 1, 15), "\u2551    VAR09    V");
+  EXPECT_EQ(testing::cells(shot.row(25), 1, 2), "\u255A\u2550");
   EXPECT_EQ(field(), " 10       ");
   EXPECT_EQ(arenaBlock<StatusWord>().value, 4);
   EXPECT_EQ(line(25), "under");  // the box is gone
@@ -290,6 +304,7 @@ TEST_F(KeyReaderTest, MouseKeysComeWhileNoKeyWaits) {
   MOUSE().present = 1;
   screen->mouseState.pressCount[1] = 1;
   pushScript(screen, "a");
+  console->typedAhead = 1;
   std::uint16_t word = 0;
   EXPECT_EQ(READKM(word), 0);
   EXPECT_EQ(word, 0x1E61);  // a waiting key comes first

@@ -87,10 +87,10 @@ TEST(VariableLists, DigitsAndCharacters) {
   EXPECT_EQ(position, 3);
 }
 
-class ListEntryTest : public testing::ScreenTest {
+class ListEntryTest : public testing::ScriptedTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    ScriptedTest::SetUp();
     testing::resetKeyReader();
     insertMode() = true;
     field.assign(30, ' ');
