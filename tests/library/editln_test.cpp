@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/noecho.h"
 #include "library/zorblk.h"
@@ -196,6 +197,11 @@ TEST(FieldHelpers, CopiesAndCases) {
   PUTSTR(1, 2, "ab");
   EXPECT_EQ(std::string(B1().line, 2), "ab");
   EXPECT_EQ(std::string(B1().line + 125, 2), "12");
+  FREAL().position = 3;
+  ADDSTR("cd", 2);
+  ADDSTR("e", 1);
+  EXPECT_EQ(std::string(B1().line, 6), "abcde ");
+  EXPECT_EQ(FREAL().position, 6);
 
   EXPECT_EQ(UPCASE('q'), 'Q');
   EXPECT_EQ(UPCASE('{'), '{');
