@@ -276,6 +276,18 @@ TEST_F(EditTest, RowWritersAndHotLetters) {
   EXPECT_TRUE(hintCleared());
 }
 
+TEST_F(EditTest, WholeScreenSaveAndHiddenCursor) {
+  CUPST(1, 1, 3, "top");
+  CUPST(25, 78, 3, "end");
+  std::string before = fullScreen();
+  PUSHAL();
+  EXPECT_EQ(screen->text(), std::string(25, '\n'));
+  RETRSC();
+  EXPECT_EQ(testing::firstDifference(fullScreen(), before), "");
+  HideCursor();
+  EXPECT_EQ(screen->cursorRow, 25);  // 0-based: the row after line 25
+}
+
 TEST_F(EditTest, OneLineInput) {
   char field[20];
   std::memset(field, ' ', sizeof field);
