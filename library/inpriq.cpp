@@ -9,6 +9,7 @@
 #include "library/noecho.h"
 #include "library/pending.h"
 #include "library/szorx.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 
@@ -16,7 +17,6 @@ namespace zor {
 
 namespace {
 bool breakCaptured = false;
-bool windowAreaRegistered = false;
 
 void fill(char* field, std::size_t n, const char* text) {
   std::size_t len = std::strlen(text);
@@ -172,7 +172,7 @@ void INIFOR() {
   ID_PRG() = 1;
   JOBEXE() = 1;
   INPRI();
-  windowAreaRegistered = true;
+  INIMEM();
   CLARKB();
 }
 
