@@ -1,7 +1,8 @@
 // Selection-condition compiler: the lexical pass EXPCMP, the reordering pass EXPORD and
-// the check-only road of EDEXPR. The two-line editing screen plugs in through
-// ExprContext::editor.
+// the check-only road of EDEXPR. Its edit road is the two-line editor of expedt.cpp, or
+// the caller's own through ExprContext::editor.
 #include "library/expcmp.h"
+#include "library/expedt.h"
 
 #include <algorithm>
 #include <bit>
@@ -444,7 +445,8 @@ void storeCompiled(const ExprCompiled& compiled, int width, SELREC& rec) {
 }
 
 int EDEXPR(int nvars, const ExprContext& context, INCLUD& block) {
-  if (block.mode != kExprCheck) return context.editor ? context.editor(block) : 1;
+  if (block.mode != kExprCheck)
+    return context.editor ? context.editor(block) : editCondition(nvars, context, block);
   block.mode = kExprEdit;
   ExprCompiled compiled = compileCondition(std::string_view(block.rec.text, kExprTextLen),
                                            nvars, context.width, context.textValues);

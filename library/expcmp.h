@@ -147,8 +147,8 @@ static_assert(offsetof(INCLUD, errorCursor) == 1076);
 // The program's selection block.
 inline INCLUD& includ() { return arenaBlock<INCLUD>(); }
 
-// What EDEXPR needs of the open data file. `editor` is the two-line editing screen; the
-// check-only mode does without it.
+// What EDEXPR needs of the open data file. `editor` stands in for the library's two-line
+// editor when set; the check-only mode does without it.
 struct ExprContext {
   int width = 4;  // the program's value width
   TextValueSource textValues;
@@ -157,7 +157,7 @@ struct ExprContext {
 
 // Compiles (check mode) or edits and compiles the block's condition. Check mode: 0 and the
 // compiled condition in the block, or the error number with the block's error fields set.
-// Edit mode: the editor's result (0 accepted, 1 abandoned; 1 when there is no editor).
+// Edit mode: the editor's result (0 accepted, 1 abandoned).
 int EDEXPR(int nvars, const ExprContext& context, INCLUD& block);
 
 // Stores a compiled condition into the record (constants, opcodes and their counts).

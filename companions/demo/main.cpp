@@ -1,17 +1,58 @@
 // zor_demo: a small program of the library side that starts, paints the text screen with a
 // frame, shows the BIOS word of every key typed, and ends in the suite's manner: Esc ends
-// with exit code 211; Ctrl-C or Ctrl-Break asks whether to interrupt the program.
+// with exit code 211; Ctrl-C or Ctrl-Break asks whether to interrupt the program. F2 edits a
+// selection condition over the data file "demo.zor" and shows its compiled words.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "library/expcmp.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"
 #include "library/windows.h"
 #include "library/zorblk.h"
+#include "library/zorfil.h"
 #include "platform/console.h"
 
 using namespace zor;
+
+namespace {
+
+// EDEXPR in edit mode over demo.zor's variables and text values; the result on row 10.
+void editCondition() {
+  zorfil::DataFile file;
+  if (zorfil::readFile("demo.zor", file)) {
+    CUPST(10, 12, 22, "demo.zor cannot be read");
+    return;
+  }
+  ExprContext context;
+  context.width = file.width;
+  context.textValues = [&file](int variable, std::vector<TextValue>& out) {
+    if (variable < 1 || variable > static_cast<int>(file.variables.size())) return 1;
+    const auto& table = file.variables[static_cast<std::size_t>(variable - 1)].textValues;
+    if (table.empty()) return 1;
+    out.clear();
+    for (const auto& t : table) {
+      TextValue entry{static_cast<std::uint32_t>(t.code.bits()), {}};
+      std::memcpy(entry.text, zorfil::padded(t.text, 8).data(), 8);
+      out.push_back(entry);
+    }
+    return 0;
+  };
+  INCLUD& block = includ();
+  block.mode = kExprEdit;
+  int variables = static_cast<int>(file.variables.size());
+  std::string line = EDEXPR(variables, context, block) == 0 ? "words:" : "abandoned";
+  for (int i = 0; line != "abandoned" && i < block.rec.m - 1; ++i)
+    line += " " + std::to_string(block.rec.opcodes[i]);
+  if (line != "abandoned") line += block.rec.include ? " include" : " exclude";
+  CLEARX(10, 12, 56);
+  CUPST(10, 12, static_cast<int>(std::min<std::size_t>(line.size(), 56)), line.c_str());
+}
+
+}  // namespace
 
 int main() {
   try {
@@ -34,6 +75,7 @@ int main() {
       std::snprintf(line, sizeof line, "key %04X   ", key);
       SETTT2();
       CUPST(9, 12, 11, line);
+      if (key == 0x3C00) editCondition();
       if (key == 0x011B) SZORX(0);
     }
   } catch (const platform::BadAddress& bad) {

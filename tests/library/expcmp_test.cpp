@@ -332,10 +332,9 @@ TEST(Edexpr, FailedCheckSetsTheErrorFlags) {
   EXPECT_EQ(block.rec.opcodes[0], 7);
 }
 
-TEST(Edexpr, EditModeGoesToTheEditor) {
+TEST(Edexpr, EditModeGoesToTheCallersEditor) {
   INCLUD block = blockWith("V1=1");
   block.mode = kExprEdit;
-  EXPECT_EQ(EDEXPR(5, ExprContext{4, textValues, {}}, block), 1);  // no editor: abandoned
   int calls = 0;
   ExprContext context{4, textValues, [&](INCLUD&) { return ++calls, 0; }};
   EXPECT_EQ(EDEXPR(5, context, block), 0);
