@@ -4,6 +4,8 @@
 // conversion never writes outside its buffer.
 #include "library/conv.h"
 
+#include "library/coutprn.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -454,8 +456,8 @@ void inicon(int flags, int W, int D, std::span<char> buffer, std::int16_t& posit
   s.out = buffer;
   s.position = &position;
   s.precision = std::clamp(P, 1, 20);
-  auto rule = convLinks().ruleCharacter;
-  s.match[4] = rule ? static_cast<char>(rule()) : '-';
+  std::uint8_t rule = PRNCHR()[11];
+  s.match[4] = rule ? static_cast<char>(rule) : '-';
 }
 
 int conver(const double& x) {

@@ -103,21 +103,20 @@ struct ParsedNumber {
 // overflow, -5 real overflow, -6 empty exponent, -7 exponent above 308, -8 scaling overflow.
 int get_nu(ParsedNumber& result);
 
-// The display characters of the special classes, "*-. -*" (entry 4 is the rule character).
+// The display characters of the special classes, "*-. -*"; entry 4 is the rule character
+// (PRNCHR byte 11, "-" before PRNCHR is loaded), taken at every inicon.
 char nanMatch(int index);
 
 // ---- Links to blocks of other parts ---------------------------------------------------
 
-// Until the owning parts wire them, conv uses its own stand-ins (named with each link).
+// The program's value width (ZOR88 byte 8) comes through this link until its block is built;
+// unset, values are 4-byte.
 struct ConvLinks {
-  std::uint8_t (*ruleCharacter)() = nullptr;      // PRNCHR byte 11; "-" when unset
-  bool (*values8)() = nullptr;                    // ZOR88 byte 8; 4-byte when unset
-  std::span<char> (*reportLine)() = nullptr;      // B1 positions 1..127; conv's own line
-  void (*showText)(std::string_view) = nullptr;   // WRITST at the cursor; nothing when unset
+  bool (*values8)() = nullptr;
 };
 ConvLinks& convLinks();
 
-// The report line the writers use for option 20h (positions 1..127 as indices 0..126).
+// The report line the writers use for option 20h: B1 positions 1..127 as indices 0..126.
 std::span<char> convReportLine();
 // The 24-character screen buffer of the last writer call without option 20h.
 std::string_view convScreenBuffer();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "library/conv.h"
+#include "library/coutprn.h"
 
 namespace zor {
 namespace {
@@ -118,10 +119,14 @@ TEST(Conver, SpecialValuesShowTheirCharacters) {
 }
 
 TEST(Conver, CodeFourTakesTheRuleCharacter) {
-  convLinks().ruleCharacter = [] { return std::uint8_t{0xC4}; };
+  const PrnchrBlock saved = PRNCHR();
+  PRNCHR().rule[10] = 0xC4;   // byte 11
   EXPECT_EQ(convert(special8(4), 0, 3, 0).field, "\xC4\xC4\xC4");
-  convLinks().ruleCharacter = nullptr;
+  PRNCHR().rule[10] = '=';
+  EXPECT_EQ(convert(special8(4), 0, 3, 0).field, "===");
+  PRNCHR().rule[10] = 0;      // not loaded yet
   EXPECT_EQ(convert(special8(4), 0, 3, 0).field, "---");
+  PRNCHR() = saved;
 }
 
 TEST(Conver, LeftJustifiedKeepsTheRestAndAdvances) {
