@@ -253,6 +253,16 @@ std::string FmtSpec(int W, int D);
 // The value as NUL-terminated text in a static 40-character buffer (P = 14).
 const char* RealText(const double& value, int flags, int W, int D);
 
+// ---- Screen helpers -------------------------------------------------------------------
+
+// Writes n in a field of W columns at (row, column) in the SETTT2 attribute.
+void cwrtint(int row, int column, int W, std::int32_t value);
+// n blanks in the SETTT2 attribute at (row, column), the text (at most n characters) over them.
+void cwrtrev(int row, int column, int n, std::string_view text);
+// 0 when lower <= value <= upper; else " TOO  SMALL " or " TOO  LARGE " in reverse video at
+// (row, column), a beep, and 1.
+int RANGCK(int row, int column, std::int32_t value, std::int32_t lower, std::int32_t upper);
+
 // ---- Value-returning helpers ------------------------------------------------------------
 
 // x in a field of width w with d decimals (inicon flags, P significant digits).
