@@ -269,6 +269,9 @@ int RANGCK(int row, int column, std::int32_t value, std::int32_t lower, std::int
 std::string formatReal(const double& x, int w, int d, int flags = 0, int P = 14);
 // A 4-byte value widened with dblen, then as formatReal.
 std::string formatReal4(const float& x, int w, int d, int flags = 0, int P = 14);
+// x in free form: left-justified in w columns, P significant digits, no trailing zeros,
+// a whole number without point, the small-number exponent form when the zeros do not fit.
+std::string formatFree(const double& x, int w, int P);
 // n in a field of width w.
 std::string formatInt(std::int32_t n, int w, int flags = 0);
 // The number in text (blanks around it allowed, exponent accepted); nothing when it does

@@ -223,6 +223,13 @@ std::string formatReal4(const float& x, int w, int d, int flags, int P) {
   return formatReal(dblen(x), w, d, flags, P);
 }
 
+std::string formatFree(const double& x, int w, int P) {
+  return formatReal(x, w, w,
+                    ConvFlag::LeftJust | ConvFlag::IntFormat | ConvFlag::MaxPrecision |
+                        ConvFlag::DelZeros,
+                    P);
+}
+
 std::string formatInt(std::int32_t n, int w, int flags) {
   std::string field(static_cast<std::size_t>(std::max(w, 0)), ' ');
   FmtInt(n, flags, w, field);

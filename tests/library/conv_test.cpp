@@ -283,6 +283,24 @@ TEST(Helpers, FormattingHelpers) {
   EXPECT_EQ(formatReal(3.14159, 6, 2, F::LeftJust), "3.14  ");
   EXPECT_EQ(formatReal4(special4(1), 4, 1), " -- ");
   EXPECT_EQ(formatInt(-12, 5), "  -12");
+  struct Free {
+    double x;
+    int w, P;
+    const char* text;
+  } free[] = {
+      {1.5, 12, 7, "1.5         "},
+      {2.0, 6, 7, "2     "},
+      {-123.456, 12, 7, "-123.456    "},
+      {12345678.0, 12, 7, "12345680    "},
+      {0.001234, 12, 7, ".001234     "},
+      {1e-30, 12, 7, ".1E-29      "},
+      {1.0 / 3, 12, 7, ".3333333    "},
+      {1.0 / 3, 12, 14, ".33333333333"},
+      {static_cast<double>(0.1f), 12, 7, ".1          "},
+      {static_cast<double>(0.1f), 12, 14, ".10000000149"},
+      {1e20, 8, 7, "1E20    "},
+  };
+  for (const auto& c : free) EXPECT_EQ(formatFree(c.x, c.w, c.P), c.text) << c.x;
   EXPECT_EQ(FmtSpec(12, 3), "12.3");
   EXPECT_EQ(FmtSpec(112, 10), "12.10");
   EXPECT_EQ(FmtSpec(8, 0), "8.0");
