@@ -361,11 +361,17 @@ Outcome writeExponent(Field& f, Digits& g, bool sign, char signChar, int& result
 }
 
 // Small-number form of MaxPrecision: ".ddd", "E", "-", z.
+// Digits the small-number form has room for: ".", t digits, "E", "-", z.
+int smallDigits(int W, int z, int p, int gw) {
+  int o = z < 10 ? 3 : (z < 100 ? 4 : 5);
+  return std::min(p, W - o - 1 - gw);
+}
+
 Outcome writeSmall(Field& f, Digits& g, bool sign, char signChar, int p, int z, int& result) {
   const int W = f.width();
   const int gw = sign ? 1 : 0;
   int o = z < 10 ? 3 : (z < 100 ? 4 : 5);
-  int t = std::min(p, W - o - 1 - gw);
+  int t = smallDigits(W, z, p, gw);
   result = -3;
   if (t < 1) {
     f.fill(state().match[0]);
@@ -406,8 +412,12 @@ Outcome writeNumber(Field& f, Digits& g, int& result) {
   F = std::min(F, W - I - gw - pw);
   const int z = (!g.zero && g.e < 0) ? -g.e : 0;
   if (s.has(ConvFlag::MaxPrecision) && !g.zero && g.e < 0) {
+    // The small form only where it shows more digits than the fixed form (or neither fits).
     int p = std::min(g.significant, s.precision);
-    if (p + z + gw + pw > W) return writeSmall(f, g, sign, signChar, p, z, result);
+    int t = smallDigits(W, z, p, gw);
+    int fixedDigits = std::min(F, p + z) - z;
+    if (p + z + gw + pw > W && (t < 1 || t > fixedDigits))
+      return writeSmall(f, g, sign, signChar, p, z, result);
   }
   int c = f.left() ? 0 : W - I - gw - pw - F;
   if (!point && !f.left() && !sign && s.has(ConvFlag::WriteZeros))

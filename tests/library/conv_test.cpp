@@ -78,6 +78,10 @@ TEST(Conver, FieldsAsWritten) {
       {-0.000123456, F::MaxPrecision, 8, 4, 14, "-.123E-3", -3},
       {5e-324, F::MaxPrecision, 12, 4, 14, ".494066E-323", -3},
       {0.000123456, F::MaxPrecision, 3, 4, 14, "***", -3},
+      {0.0959, F::MaxPrecision, 5, 4, 14, ".0959", 1},       // more digits than ".1E-0" would
+      {0.0999996, F::MaxPrecision, 6, 4, 14, " .1000", 2},
+      {0.0000999996, F::MaxPrecision, 8, 4, 14, "   .0001", 4},
+      {0.0000999996, F::MaxPrecision, 8, 8, 14, ".0001   ", 1},      // carried out of ".9999E-4"
       // exponent form when the integer part does not fit
       {123456.0, 0, 5, 2, 14, "123E3", -2},
       {123456.0, 0, 2, 2, 14, "**", -2},
