@@ -212,36 +212,26 @@ struct ReadKind {
 // Parses W columns of `field` from the 1-based `position` into *result (int8, int16, int32,
 // float or double by kind); position ends on the column after the number (the field end
 // with RightJust). ok says a value was stored; overflow that it did not fit. Returns
-// get_nu's code.
-int READNU(int kind, int flags, void* result, std::int16_t& position, std::string_view field,
-           int W, bool& ok, bool& overflow);
-void INT1NT(int flags, std::int8_t& result, std::int16_t& position, std::string_view field,
+// get_nu's code. A field is any char array, std::string or string_view (its full extent).
+int READNU(int kind, int flags, void* result, std::int16_t& position,
+           std::span<const char> field, int W, bool& ok, bool& overflow);
+void INT1NT(int flags, std::int8_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow);
-void INTINT(int flags, std::int16_t& result, std::int16_t& position, std::string_view field,
+void INTINT(int flags, std::int16_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow);
-void INT4IN(int flags, std::int32_t& result, std::int16_t& position, std::string_view field,
+void INT4IN(int flags, std::int32_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow);
 // A 4-byte real, or an 8-byte one when is8.
-void READ84(int flags, void* result, bool is8, std::int16_t& position, std::string_view field,
-            int W, bool& ok, bool& overflow);
+void READ84(int flags, void* result, bool is8, std::int16_t& position,
+            std::span<const char> field, int W, bool& ok, bool& overflow);
 
 // The integer field reader: `length` columns from the 1-based column `start` of a line
 // (blanks around the number allowed); start ends one past the field. 0 when the field holds
 // no number that fits (*ok then false).
-std::int16_t GETINT(std::string_view line, std::int16_t& start, std::int16_t length,
+std::int16_t GETINT(std::span<const char> line, std::int16_t& start, std::int16_t length,
                     bool* ok = nullptr);
-std::int32_t GETIN4(std::string_view line, std::int16_t& start, std::int16_t length,
+std::int32_t GETIN4(std::span<const char> line, std::int16_t& start, std::int16_t length,
                     bool* ok = nullptr);
-template <std::size_t N>
-std::int16_t GETINT(const char (&line)[N], std::int16_t& start, std::int16_t length,
-                    bool* ok = nullptr) {
-  return GETINT(std::string_view(line, N), start, length, ok);
-}
-template <std::size_t N>
-std::int32_t GETIN4(const char (&line)[N], std::int16_t& start, std::int16_t length,
-                    bool* ok = nullptr) {
-  return GETIN4(std::string_view(line, N), start, length, ok);
-}
 
 // ---- Data-manager text helpers ----------------------------------------------------------
 
