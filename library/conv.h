@@ -249,9 +249,17 @@ const char* RealText(const double& value, int flags, int W, int D);
 void cwrtint(int row, int column, int W, std::int32_t value);
 // n blanks in the SETTT2 attribute at (row, column), the text (at most n characters) over them.
 void cwrtrev(int row, int column, int n, std::string_view text);
-// 0 when lower <= value <= upper; else " TOO  SMALL " or " TOO  LARGE " in reverse video at
+// 0 when lower <= value <= upper; else the hint " TOO  SMALL " or " TOO  LARGE " at
 // (row, column), a beep, and 1.
 int RANGCK(int row, int column, std::int32_t value, std::int32_t lower, std::int32_t upper);
+// Integer entry window on one line at (row, column): the prompt, the value in an 11-column
+// field and the marker 11h after it; 0 when a value in [lower, upper] was entered (stored),
+// 1 after Esc (value unchanged). A range hint shows after the marker.
+int EDNUM(int row, int column, std::string_view prompt, std::int32_t& value,
+          std::int32_t lower, std::int32_t upper);
+// EDNUM answering with the key that left the window: 13 Enter, 27 Esc.
+int EditNumWin(int row, int column, std::string_view prompt, std::int32_t& value,
+               std::int32_t lower, std::int32_t upper);
 
 // ---- Value-returning helpers ------------------------------------------------------------
 
