@@ -8,10 +8,6 @@
 namespace zor::basic {
 namespace {
 
-// A 4-byte quotient by an 8-byte weight total: the same as the 4-byte quotient whenever the
-// total is exact in 4 bytes, and right beyond that.
-inline float perW(float num, double W) { return static_cast<float>(static_cast<double>(num) / W); }
-
 std::int32_t roundHalfAway(double w) {
   return static_cast<std::int32_t>(w < 0.0 ? -std::floor(-w + 0.5) : std::floor(w + 0.5));
 }
@@ -52,7 +48,7 @@ void corfn(double W, T& Cxy, T prodMeans, T prodSD, T& r, bool& zero, bool cross
     return;
   }
   if constexpr (sizeof(T) == 4)
-    Cxy = perW(Cxy, W);
+    Cxy = detail::perW(Cxy, W);
   else
     Cxy = Cxy / W;
   if (cross) Cxy = Cxy + prodMeans;
@@ -124,60 +120,6 @@ void ACCRST(Engine& e) {
   t.missingFlag = t.zeroFlag = false;
   e.wght.w4 = 1.0f;
   e.wght.w8 = 1.0;
-}
-
-void WADD4(const CaseWeight& g, double& W, double& newW, float& ratio) {
-  newW = W + static_cast<double>(g.w4);
-  ratio = static_cast<float>(W / newW);
-  W = newW;
-}
-
-void WADD48(const CaseWeight& g, double& W, double& newW, double& ratio) {
-  // The group total stays in 8 bytes: a 4-byte total stops growing at 16,777,216.
-  WADD8(g, W, newW, ratio);
-}
-
-void WADD8(const CaseWeight& g, double& W, double& newW, double& ratio) {
-  newW = W + g.w8;
-  ratio = W / newW;
-  W = newW;
-}
-
-void PMUPD4(const CaseWeight& g, float x, float& M, float& V, double newW, float ratio,
-            float& oldM, bool reportNew) {
-  const float d = x - M;
-  const float e = perW(g.w4 * d, newW);
-  oldM = M;
-  M = M + e;
-  if (reportNew) oldM = M;
-  V = (V + d * e) * ratio;
-}
-
-void PMUPD8(const CaseWeight& g, double x, double& M, double& V, double newW, double ratio,
-            double& oldM, bool reportNew) {
-  const double d = x - M;
-  const double e = g.w8 * d / newW;
-  oldM = M;
-  M = M + e;
-  if (reportNew) oldM = M;
-  V = (V + d * e) * ratio;
-}
-
-void PMPAR4(const CaseWeight& g, float x, float y, double& W, float& Mx, float& Vx, float& My,
-            float& Vy, float& Cxy) {
-  const float w = g.w4;
-  const double newW = W + static_cast<double>(w);
-  const float ratio = static_cast<float>(W / newW);
-  W = newW;
-  const float dx = x - Mx;
-  const float ex = perW(w * dx, newW);
-  Mx = Mx + ex;
-  Vx = (Vx + dx * ex) * ratio;
-  const float dy = y - My;
-  const float ey = perW(w * dy, newW);
-  Cxy = (x - Mx) * (y - My) * w + Cxy;
-  My = My + ey;
-  Vy = (Vy + dy * ey) * ratio;
 }
 
 int ENDPAS(Engine& e) {
