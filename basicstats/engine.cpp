@@ -206,4 +206,62 @@ double CNTRND(const double* weights, std::int32_t* counts, int k) {
   return weights[k];
 }
 
+int CELIDX(int k, const std::int16_t* index, const std::int16_t* sizes) {
+  int cell = 1, stride = 1;
+  for (int i = k - 1; i >= 0; --i) {
+    cell += (index[i] - 1) * stride;
+    stride *= sizes[i];
+  }
+  return cell;
+}
+
+int CELNXT(int k, std::int16_t* index, const std::int16_t* held, const std::int16_t* sizes) {
+  for (int i = k - 1; i >= 0; --i) {
+    if (held[i] != 0 || index[i] >= sizes[i]) continue;
+    ++index[i];
+    for (int j = i + 1; j < k; ++j)
+      if (held[j] == 0) index[j] = 1;
+    return 1;
+  }
+  return 0;
+}
+
+int CELNX2(int k, std::int16_t* index, const std::int16_t* map, const std::int16_t* sizes,
+           int& position) {
+  position = 0;
+  for (int i = k - 1; i >= 0; --i) {
+    if (index[i] >= sizes[map[i]]) continue;
+    ++index[i];
+    for (int j = i + 1; j < k; ++j) index[j] = 1;
+    position = i + 1;
+    break;
+  }
+  return position;
+}
+
+void CELPOL(std::int32_t& n, float& mean, float& var, const float* counts, const float* means,
+            const float* vars, int k, const std::int16_t* sizes, const std::int16_t* held,
+            CaseWeight& g) {
+  std::int16_t index[32];
+  for (int i = 0; i < k; ++i) index[i] = held[i] != 0 ? held[i] : 1;
+  double W = 0.0;
+  float M = 0.0f, Vb = 0.0f, Vbar = 0.0f;
+  do {
+    const int c = CELIDX(k, index, sizes) - 1;
+    if (!(counts[c] > 0.0f)) continue;
+    g.w4 = counts[c];
+    g.w8 = counts[c];
+    double newW;
+    float ratio, old;
+    WADD4(g, W, newW, ratio);
+    PMUPD4(g, means[c], M, Vb, newW, ratio, old, false);
+    Vbar = detail::perW((vars[c] - Vbar) * counts[c], W) + Vbar;
+  } while (CELNXT(k, index, held, sizes));
+  mean = M;
+  var = Vb + Vbar;
+  n = static_cast<std::int32_t>(W + 0.5);
+  g.w4 = 1.0f;
+  g.w8 = 1.0;
+}
+
 }  // namespace zor::basic

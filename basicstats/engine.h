@@ -112,6 +112,21 @@ void SDFMT8(int nv, double* sd, double* copy, const std::int32_t* counts, std::i
 // returns the unrounded weight.
 double CNTRND(const double* weights, std::int32_t* counts, int k);
 
+// Cell odometer of the breakdowns: k factors with sizes[i] codes each, cells numbered from 1
+// with the last factor varying fastest; index vectors hold 1-based codes.
+int CELIDX(int k, const std::int16_t* index, const std::int16_t* sizes);
+// Next cell, leaving held factors (held[i] != 0) alone; 0 when the walk is over.
+int CELNXT(int k, std::int16_t* index, const std::int16_t* held, const std::int16_t* sizes);
+// The same step with position i sized sizes[map[i]] and nothing held; the position (1-based)
+// of the factor that advanced, 0 when the walk is over.
+int CELNX2(int k, std::int16_t* index, const std::int16_t* map, const std::int16_t* sizes,
+           int& position);
+// Pools the cells that match the held codes: count, mean and variance (between-cells V plus the
+// weighted mean of the cell variances).
+void CELPOL(std::int32_t& n, float& mean, float& var, const float* counts, const float* means,
+            const float* vars, int k, const std::int16_t* sizes, const std::int16_t* held,
+            CaseWeight& g);
+
 // The per-case accumulators, inline: the kernels call them for every value.
 namespace detail {
 // A 4-byte quotient by an 8-byte weight total: the same as the 4-byte quotient whenever the
