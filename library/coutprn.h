@@ -42,9 +42,25 @@ struct PrnnamBlock {
   char name[42];
 };
 
+// Rule characters of the current destination: byte 0 is 1 with box drawing, 1..20 the set.
+struct PrnchrBlock {
+  std::uint8_t boxDrawing;
+  std::uint8_t rule[20];
+  std::uint8_t operator[](int i) const { return i == 0 ? boxDrawing : rule[i - 1]; }
+};
+
 inline BBlock& B() { return arenaBlock<BBlock>(); }
 inline B1Block& B1() { return arenaBlock<B1Block>(); }
 inline JulprnBlock& JULPRN() { return arenaBlock<JulprnBlock>(); }
 inline PrnnamBlock& PRNNAM() { return arenaBlock<PrnnamBlock>(); }
+inline PrnchrBlock& PRNCHR() { return arenaBlock<PrnchrBlock>(); }
+
+void PRNDSK();                       // loads PRNCHR for the current style
+int OUTPRN(const char* line);        // sends DISK-count characters; 1 when the output failed
+void ENDOUT(int unit);               // output off, unit closed, progress display stopped
+int LineToPrn(int destination, const char* line);
+bool StatOK(std::uint8_t status);
+int PrintString(int port, const char* text, int n);  // 0 all sent, 1 at the first bad status
+std::uint8_t PRN_ST(int port);
 
 }  // namespace zor

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "library/coutprn.h"
 #include "library/pending.h"
 #include "platform/dos.h"
 
@@ -250,11 +251,11 @@ int WRTFIL(int unit, const void* data) {
       static const char text[] = "Terminated by user";
       DISK().setCount(2);
       if (WRTXXX(unit, crlf)) {
-        ENDOUT();
+        ENDOUT(unit);
       } else {
         BRK__P() = 1;
         DISK().setCount(18);
-        if (WRTXXX(unit, text)) ENDOUT();
+        if (WRTXXX(unit, text)) ENDOUT(unit);
       }
     }
     return 1;
@@ -262,8 +263,8 @@ int WRTFIL(int unit, const void* data) {
   for (;;) {
     if (WRTXXX(unit, data) == 0) return 0;
     if (unit != 6 && unit != 7) return 1;
-    if (OUTERR() == 1) {
-      ENDOUT();
+    if (OUTERR(unit) == 1) {
+      ENDOUT(unit);
       return 1;
     }
   }

@@ -1,32 +1,17 @@
 // Least forms of routines whose own parts are not built yet.
 #include "library/pending.h"
 
-#include "platform/console.h"
-
 namespace zor {
 
-int LOOKBR() { return 0; }
-void ERRORR() {}
-void ERRORW() {}
-int TESMEM(int shortage) {
-  if (shortage) platform::console().bell();
-  return shortage ? 1 : 0;
-}
-int OUTERR() { return 1; }
-void ENDOUT() {}
+int OUTERR(int) { return 1; }
 std::uint8_t& BRK__P() {
   static std::uint8_t pending = 0;
   return pending;
 }
-
-}  // namespace zor
-
-namespace zor {
 std::uint8_t* FNOECH_services() {
   static std::uint8_t services[10] = {};
   return services;
 }
 int readConfiguration() { return 1; }
-void installBreakCapture() {}
-void releaseBreakCapture() {}
+
 }  // namespace zor

@@ -394,8 +394,6 @@ void GETTIM(int& hour, int& minute, int& second, int& hundredths) {
   hundredths = r.hundredths;
 }
 
-void EXITIS(int code) { platform::exitProcess(code & 0xFF); }
-
 int WAITIS() { return childReturnCode; }
 void setChildReturnCode(int code) { childReturnCode = code; }
 

@@ -100,12 +100,11 @@ void XDELAY();
 float TIME(float divisor);  // seconds since midnight
 float TCLICK(float divisor);
 
-// --- DOS and bits --------------------------------------------------------------------------
+// --- DOS and bits (EXITIS is with the program end, library/szorx.h) ----------------------
 void SETBRK(int flag);
 int ISTBRK();
 void GETDAT(int& year, int& month, int& day, int& weekday);
 void GETTIM(int& hour, int& minute, int& second, int& hundredths);
-[[noreturn]] void EXITIS(int code);
 int WAITIS();
 void setChildReturnCode(int code);  // kept for WAITIS by the child-program runner
 int ICOMM(const char* tail);

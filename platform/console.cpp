@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/printer.h"
 
 namespace zor::platform {
 
@@ -92,6 +93,7 @@ std::unique_ptr<Console> setConsole(std::unique_ptr<Console> backend) {
 bool headless() { return isHeadless; }
 
 void exitProcess(int code) {
+  printer::closeAll();
   if (isHeadless) throw ProgramExit{code & 0xFF};
   if (current()) current()->shutdown();
   std::exit(code & 0xFF);

@@ -1,6 +1,8 @@
 // DOS file services on Linux.
 #include "platform/dos.h"
 
+#include "platform/printer.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -95,7 +97,22 @@ std::string hostPath(const std::string& name, int* error) {
   return out;
 }
 
+namespace {
+// A printer device opens as a handle on /dev/null once its port is ready: the bytes
+// themselves go through the printer layer.
+int openPrinter(int port, int& error) {
+  if (!printer::open(port)) {
+    error = kPathNotFound;
+    return -1;
+  }
+  int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  error = fd < 0 ? errorFromErrno(errno) : 0;
+  return fd;
+}
+}  // namespace
+
 int open(const std::string& name, int mode, int& error) {
+  if (int port = printer::portOfDevice(name); port >= 0) return openPrinter(port, error);
   int err = 0;
   std::string path = hostPath(name, &err);
   if (err) {
@@ -123,6 +140,7 @@ int open(const std::string& name, int mode, int& error) {
 }
 
 int create(const std::string& name, int& error) {
+  if (int port = printer::portOfDevice(name); port >= 0) return openPrinter(port, error);
   int err = 0;
   std::string path = hostPath(name, &err);
   if (err) {

@@ -128,7 +128,9 @@ void prepareEnvironment(const std::string& directory) {
   }
 }
 
-ChildEnd runProgram(const std::string& path) {
+ChildEnd runProgram(const std::string& path) { return runProgramWith(path, {}); }
+
+ChildEnd runProgramWith(const std::string& path, const std::vector<std::string>& arguments) {
   ChildEnd end;
   termios saved{};
   bool tty = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -149,11 +151,13 @@ ChildEnd runProgram(const std::string& path) {
   ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
   std::string base = path.substr(path.rfind('/') + 1);
-  std::vector<char> arg0(base.begin(), base.end());
-  arg0.push_back('\0');
-  char* argv[] = {arg0.data(), nullptr};
+  std::vector<std::string> words{base};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
   ::posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     end.error = rc;

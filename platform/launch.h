@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zor::platform {
 
@@ -32,6 +33,8 @@ struct ChildEnd {
 // and SIGQUIT are ignored meanwhile and back to their defaults in the child; the terminal
 // modes are given back after it, so a program that died cannot leave the terminal raw.
 ChildEnd runProgram(const std::string& path);
+// The same with arguments after argv[0], each passed as it stands (no shell).
+ChildEnd runProgramWith(const std::string& path, const std::vector<std::string>& arguments);
 
 // What the launcher does after a program ended with `code`.
 struct LaunchStep {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "library/szorx.h"
 #include "platform/clock.h"
 #include "tests/library/screen_support.h"
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +20,17 @@ class Tmux {
   Tmux(const std::string& command, const std::string& directory, int columns = 80, int rows = 25,
        const std::string& environment = "")
       : socket_("zortest" + std::to_string(::getpid()) + "_" + std::to_string(counter()++)) {
+    statusFile_ = "/tmp/" + socket_ + ".status";
+    std::remove(statusFile_.c_str());
     std::string shell = "cd '" + directory + "' && env LC_ALL=C.UTF-8 ESCDELAY=25 TERM=xterm-256color " +
-                        environment + " " + command;
+                        environment + " " + command + "; echo \\$? > " + statusFile_;
     run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " \"" + shell + "\"");
     run("set-option -g remain-on-exit on");
   }
-  ~Tmux() { run("kill-server"); }
+  ~Tmux() {
+    run("kill-server");
+    std::remove(statusFile_.c_str());
+  }
 
   std::string run(const std::string& args) const {
     std::string cmd = "tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1";
@@ -61,8 +67,12 @@ class Tmux {
   int waitExit(int timeoutMs = 8000) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
-      std::string dead = run("display-message -p -t 0 '#{pane_dead} #{pane_dead_status}'");
-      if (dead.rfind("1 ", 0) == 0) return std::atoi(dead.c_str() + 2);
+      if (FILE* f = std::fopen(statusFile_.c_str(), "r")) {
+        int code = -1;
+        int got = std::fscanf(f, "%d", &code);
+        std::fclose(f);
+        if (got == 1) return code;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     ADD_FAILURE() << "program did not end:\n" << screen();
@@ -75,6 +85,7 @@ class Tmux {
     return n;
   }
   std::string socket_;
+  std::string statusFile_;
 };
 
 }  // namespace zor::testing
