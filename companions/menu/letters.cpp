@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "library/msgs.h"
+#include "library/noecho.h"
 #include "library/scrutil.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
@@ -123,35 +125,16 @@ void LetterMenu(const Layout& layout, Key key, int& current) {
 Key ReadKey() {
   for (;;) {
     std::uint16_t word = I16A0();
-    if (word == 0x0000 || word == 0x2E03) {
+    if (isBreakKey(word)) {
       BELL();
-      if (AskLastLine(" INTERRUPT the program and exit to DOS? (Y/N)")) SZORX(0);
+      static const char question[] = " INTERRUPT the program and exit to DOS? (Y/N)";
+      if (ASKYXX(question, sizeof question - 1, 0)) SZORX(0);
       continue;
     }
     int ch = word & 0xFF;
     if (ch == 0) return {word >> 8, true};
     return {ch, false};
   }
-}
-
-int AskLastLine(const char* question) {
-  auto& a = platform::arena();
-  Linear line = platform::console().videoBase + static_cast<Linear>((LINEND(0) - 1) * 160);
-  std::uint8_t saved[160];
-  for (int i = 0; i < 160; ++i) saved[i] = a.byte(line + static_cast<Linear>(i));
-  CUP(LINEND(0), 1);
-  VIA1CH(80, ' ', INVERS(ATTRIB()[3]));
-  SETATT(INVERS(ATTRIB()[3]));
-  CUPST(LINEND(0), 1, static_cast<int>(std::strlen(question)), question);
-  int answer = -1;
-  while (answer < 0) {
-    int ch = std::toupper(I16A0() & 0xFF);
-    if (ch == 'Y' || ch == 13) answer = 1;
-    else if (ch == 'N' || ch == 27) answer = 0;
-  }
-  for (int i = 0; i < 160; ++i) a.setByte(line + static_cast<Linear>(i), saved[i]);
-  NORMAL();
-  return answer;
 }
 
 }  // namespace zor::menu

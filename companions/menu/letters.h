@@ -1,5 +1,5 @@
-// What the menu shell needs of the letter menu, the key reader and the last-line question,
-// in the least form that serves it until the library's own routines take over.
+// What the menu shell needs of the letter menu and the key reader, in the least form that
+// serves it until the library's own routines take over.
 #pragma once
 #include <cstdint>
 
@@ -18,10 +18,7 @@ struct Key {
 // stepping over empty places. A key of none only paints.
 void LetterMenu(const Layout& layout, Key key, int& current);
 
-// The next key; Ctrl-Break and Ctrl-C ask the interrupt question first.
+// The next key; Ctrl-Break and Ctrl-C ask the menu's interrupt question first.
 Key ReadKey();
-
-// The question on the last line, answered Y, N, Enter or Esc straight from the keyboard.
-int AskLastLine(const char* question);
 
 }  // namespace zor::menu

@@ -7,13 +7,15 @@
 #include <cstring>
 
 #include "companions/menu/letters.h"
+#include "library/brkcap.h"
 #include "library/coutprn.h"
 #include "library/filmem.h"
 #include "library/mempar.h"
-#include "library/pending.h"
+#include "library/noecho.h"
 #include "library/scrutil.h"
 #include "library/szorqj.h"
 #include "library/szorx.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 #include "platform/launch.h"
@@ -25,9 +27,7 @@ namespace {
 constexpr int kDefaultUser[] = {1, 3, 4, 5, 7, 16, 24, 2};
 constexpr int kSwitches = 0x373;
 
-struct WindowArea {
-  std::uint8_t bytes[16000];
-};
+constexpr std::int32_t kWindowArea = 16000;  // the menu's own window save area
 
 // One 80-character line with a formatted text at its start (the formatter's terminating
 // byte a blank) written on the last row.
@@ -39,7 +39,7 @@ void lastLine(const char* text, std::uint8_t attr, const char* tail = nullptr, i
   if (tail) std::memcpy(line + tailColumn - 1, tail, std::min<std::size_t>(std::strlen(tail), 81 - tailColumn));
   line[80] = 0;
   SETATT(attr);
-  CUPST(LINEND(0), 1, 80, line);
+  CUPST(25, 1, 80, line);
   NORMAL();
 }
 
@@ -50,22 +50,8 @@ void finish() {
   CLSATT(1, 1, 80, lines, 0x07);
   con.moveCursor(0, 0);
   con.present();
-  releaseBreakCapture();
+  RELBRK();
   platform::exitProcess(0);
-}
-
-// A single-line frame in the current attribute.
-void frame(int row, int column, int width, int height) {
-  CUPCH(row, column, 0xDA);
-  VID1CH(width - 2, 0xC4);
-  CUPCH(row, column + width - 1, 0xBF);
-  for (int r = row + 1; r < row + height - 1; ++r) {
-    CUPCH(r, column, 0xB3);
-    CUPCH(r, column + width - 1, 0xB3);
-  }
-  CUPCH(row + height - 1, column, 0xC0);
-  VID1CH(width - 2, 0xC4);
-  CUPCH(row + height - 1, column + width - 1, 0xD9);
 }
 
 }  // namespace
@@ -131,19 +117,16 @@ int ColumnMove(const Layout& layout, int scan, int t) {
 
 void DsplBox(int row, int column, int width, int height, const char* title) {
   SETTF1();
-  frame(row, column, width, height);
-  CUPCH(row + 2, column, 0xC3);
-  VID1CH(width - 2, 0xC4);
-  CUPCH(row + 2, column + width - 1, 0xB4);
+  CADRE(row, column, width, height, 1);
+  SETTF1();
+  HLINE(195, 196, 180, row + 2, column, width);
   int n = static_cast<int>(std::strlen(title));
   CUPST(row + 1, column + (width - n) / 2, n, title);
   NORMAL();
 }
 
 void DsplInfoBox(int row, int column, int width, int height) {
-  CLSATT(row, column, width, height, ATTRIB()[5]);
-  SETTF2();
-  frame(row, column, width, height);
+  CADREB(row, column, width, height, 1);
   REVERS();
   CUPST(row, column + (width - 6) / 2, 6, " INFO ");
   NORMAL();
@@ -244,8 +227,13 @@ int SelectModule(std::int16_t& item) {
 }
 
 int RunMenu(std::int16_t& item) {
+  auto& z = ZOR();
+  const std::uint8_t lines[2] = {z.screenLines, z.screenLines2};
   bool switched = ScreenLines() != 25;
-  if (switched) NewScreen();
+  if (switched) {
+    NewScreen();
+    z.screenLines = z.screenLines2 = 25;
+  }
   CLSSUB(1, 1, 80, 25);
   platform::console().moveCursor(25, 0);
   DsplBox(1, 1, 27, 12, "USER MENU");
@@ -262,16 +250,23 @@ int RunMenu(std::int16_t& item) {
   REVERS();
   ccupst(23, 55, " Loading ZOR module ... ");
   NORMAL();
-  if (switched) NewScreen();
+  if (switched) {
+    NewScreen();
+    z.screenLines = lines[0];
+    z.screenLines2 = lines[1];
+  }
   return result;
 }
 
 void MNWIND() {
   auto& m = MEMPAR();
-  auto& area = arenaBlock<WindowArea>();
-  m.areaSize = static_cast<std::int32_t>(sizeof area.bytes);
-  m.areaStart = static_cast<std::int32_t>(linearOf(area));
-  m.top[0] = m.areaStart + m.areaSize - 1;
+  if (m.areaSize != 0) return;
+  Linear area = MALLOC((kWindowArea + 15) / 16);
+  if (area == 0) return;
+  m.saveAreaBlock = static_cast<std::int32_t>(area);
+  m.areaSize = kWindowArea;
+  m.areaStart = static_cast<std::int32_t>(area);
+  m.top[0] = m.areaStart + kWindowArea - 1;
   m.depth = 1;
 }
 
@@ -282,6 +277,7 @@ void MNMAIN() {
   INISWI(kSwitches);
   HLPPAG() = 0;
   ID_PRG() = 0;
+  NOCHXX().idle = 1;
   setEndHook(finish);
   INPRI();
   MNWIND();
@@ -293,8 +289,12 @@ void MNMAIN() {
     ZOR().keepScreen = 1;
     OUTPRI();
     platform::console().present();
-    releaseBreakCapture();
+    RELBRK();
     platform::exitProcess(EXBASE + item);
+  }
+  if (ZOR().outputDest == 3 && B().pageEject == 0x0C0D) {
+    DISK().setCount(2);
+    OUTPRN("\r\f");
   }
   B().pageNumber = 1;
   SZORX(0);

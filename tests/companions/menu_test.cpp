@@ -121,6 +121,7 @@ TEST(MenuUser, ColumnMoves) {
 // A keyboard whose buffer looks empty to a peek, so the start-up's flush leaves the keys.
 class QuietKeys : public zor::platform::HeadlessConsole {
  public:
+  explicit QuietKeys(int rows = 25) : HeadlessConsole(rows) {}
   int peekKey() override { return -1; }
 };
 
@@ -314,6 +315,26 @@ TEST_F(MenuScreen, EscAndConfirmedBreakEndThroughTheStopRoutine) {
     EXPECT_EQ(screen->text(), std::string(25, '\n'));
     EXPECT_EQ(screen->attributes(1), cells("07", 80));
   }
+}
+
+TEST_F(MenuScreen, TallScreenShownIn25LinesAndGivenBack) {
+  auto tall = std::make_unique<QuietKeys>(50);
+  QuietKeys* con = tall.get();
+  auto previous = zor::platform::setConsole(std::move(tall));
+  con->screenRows = 50;
+  zor::ZOR().screenLines = zor::ZOR().screenLines2 = 50;
+  std::int16_t item = 0;
+  EXPECT_THROW(RunMenu(item), zor::platform::KeysExhausted);
+  EXPECT_EQ(con->screenRows, 25);
+  EXPECT_EQ(zor::testing::rowText(con, 25).substr(0, 15), " ZOR:VELANDRIKA");
+  con->screenRows = 50;  // as before the interrupted run
+  zor::ZOR().screenLines = zor::ZOR().screenLines2 = 50;
+  con->pushKeys({kEsc});
+  EXPECT_EQ(RunMenu(item), 1);
+  EXPECT_EQ(con->screenRows, 50);
+  EXPECT_EQ(zor::ZOR().screenLines, 50);
+  zor::ZOR().screenLines = zor::ZOR().screenLines2 = 25;
+  zor::platform::setConsole(std::move(previous));
 }
 
 TEST_F(MenuScreen, InterruptQuestionOnTheLastLine) {
