@@ -15,6 +15,7 @@
 #include "companions/menu/menu.h"
 #include "library/szorqj.h"
 #include "library/szorx.h"
+#include "library/zorerr.h"
 #include "library/zorblk.h"
 #include "tests/library/screen_support.h"
 #include "tests/support/tempdir.h"
@@ -335,6 +336,18 @@ TEST_F(MenuScreen, TallScreenShownIn25LinesAndGivenBack) {
   EXPECT_EQ(zor::ZOR().screenLines, 50);
   zor::ZOR().screenLines = zor::ZOR().screenLines2 = 25;
   zor::platform::setConsole(std::move(previous));
+}
+
+TEST_F(MenuScreen, FatalErrorBoxEndsTheMenuWithZero) {
+  screen->pushKeys({kEsc});
+  EXPECT_THROW(MNMAIN(), zor::platform::ProgramExit);
+  screen->pushKeys({kSpace});
+  try {
+    zor::ZORERR(17);
+  } catch (const zor::platform::ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_EQ(screen->text(), std::string(25, '\n'));
 }
 
 TEST_F(MenuScreen, InterruptQuestionOnTheLastLine) {
