@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "library/conf.h"
 #include "library/coutprn.h"
 #include "library/filmem.h"
 #include "library/pending.h"
@@ -152,6 +153,8 @@ int INPRI() {
   }
   applyTuning();
   clamp(z.dataFileState, 1, 3);
+  CHKNAM(z.dataFileName, 41, z.dataFileState);
+  CHKNAM(z.selectionFileName, 41, z.selectionState);
   WGHT().on[0] = WGHT().on[1] = z.weightVariable > 0 ? 1 : 0;
   WGHT().variable = z.weightVariable > 0 ? z.weightVariable : std::int16_t{1};
   ENDFIL(8);

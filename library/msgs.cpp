@@ -191,10 +191,16 @@ void PRSXXX(int row, int column, int wait) {
   if (column < 80) CUPST(row, column, std::min(81 - column, 25), "press any key to continue");
   // The command-stream error exit is not wired yet: the pending mark is cleared.
   if (BATCH_() == 1) BATCH_() = 0;
-  if (wait)
-    SKIPCH();
-  else
+  if (!wait) {
     I16A0();
+    return;
+  }
+  SKIPCH();
+  // An extended key answers whole: its scan code is not left for the next read.
+  if (LASTCH() == 0) {
+    int scan = 0;
+    NOECHO(scan);
+  }
 }
 
 void PRSANY(int row, int column) {

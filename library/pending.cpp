@@ -12,6 +12,13 @@ std::uint8_t* FNOECH_services() {
   static std::uint8_t services[10] = {};
   return services;
 }
-int readConfiguration() { return 1; }
 
+}  // namespace zor
+
+namespace zor {
+char* NOECHC_streamName() {
+  static char name[41] = "                                        ";
+  return name;
+}
+void ZclNext() {}
 }  // namespace zor

@@ -12,10 +12,16 @@ int OUTERR(int unit);              // output-failure dialogue; 1 = end the outpu
 std::uint8_t& BRK__P();            // break-pending byte of the key reader
 // Service-enable bytes 1..10 of the key reader's FNOECH block (81h on, 00h off).
 std::uint8_t* FNOECH_services();
-// Reads conf_zor lines 1 to 8 over the blocks; 0 when lines 1 to 6 were read.
-int readConfiguration();
 // Installs and releases the Ctrl-Break capture and the critical-error handler.
 void installBreakCapture();
 void releaseBreakCapture();
 
+}  // namespace zor
+
+namespace zor {
+// The stream name field of NOECHC (41 characters): the macro file or command stream on
+// unit 9 that conf_zor line 8 carries.
+char* NOECHC_streamName();
+// Takes the next command-stream record after the stream was reopened at start.
+void ZclNext();
 }  // namespace zor

@@ -125,14 +125,16 @@ void PUSHSC(int row, int column, int width, int height) {
     refuse();
     return;
   }
-  std::int32_t newTop = m.top[d - 1] - width * height * 2;
+  bool empty = width <= 0 || height <= 0;
+  std::int32_t newTop = empty ? m.top[d - 1] : m.top[d - 1] - width * height * 2;
   std::uint8_t* g = m.geometry[d - 1];
-  if (m.areaSize == 0 || width <= 0 || height <= 0 || newTop < m.areaStart) {
+  bool noRoom = m.areaSize == 0 || newTop < m.areaStart;
+  if (empty || noRoom) {
     // An empty entry: the matching RETRSC gives back nothing.
     g[0] = g[1] = g[2] = g[3] = 0;
     m.top[d] = m.top[d - 1];
     m.depth = static_cast<std::uint8_t>(d + 1);
-    refuse();
+    if (noRoom) refuse();
     return;
   }
   g[0] = static_cast<std::uint8_t>(column);
