@@ -1,5 +1,5 @@
-// What the menu shell needs of the letter menu and the key reader, in the least form that
-// serves it until the library's own routines take over.
+// The menu shell's letter menu and key reader. Keys are read straight from the keyboard with
+// the menu's own interrupt question until the library's key reader can ask it.
 #pragma once
 #include <cstdint>
 
@@ -13,8 +13,8 @@ struct Key {
   bool none() const { return code < 0; }
 };
 
-// One key for the letter menu, then a repaint: a hot character chooses the first option that
-// has it; Up, Down, Home and End move over the grid, wrapping from column to column and
+// One key for the letter menu (NEWM89 in mode 0): a hot character chooses the first option
+// that has it; Up, Down, Home and End move over the grid, wrapping from column to column and
 // stepping over empty places. A key of none only paints.
 void LetterMenu(const Layout& layout, Key key, int& current);
 

@@ -11,6 +11,7 @@
 #include "library/coutprn.h"
 #include "library/filmem.h"
 #include "library/mempar.h"
+#include "library/newm89.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
 #include "library/szorqj.h"
@@ -79,18 +80,11 @@ bool Layout::empty(int option) const {
 Layout MakeLayout(const std::vector<int>& user) {
   Layout l;
   l.user = user;
-  int u = l.count();
-  auto& d = l.descriptor;
-  d = {4, 1, static_cast<std::uint8_t>(u + kRows), 3, 3, 30, 55, static_cast<std::uint8_t>(u), 18, 18};
-  for (int item : user) d.push_back(static_cast<std::uint8_t>(std::strlen(ItemText(item))));
-  for (int row = 1; row <= kRows; ++row) d.push_back(static_cast<std::uint8_t>(std::strlen(RowText(row))));
-  for (int item : user) d.insert(d.end(), ItemText(item), ItemText(item) + std::strlen(ItemText(item)));
-  for (int row = 1; row <= kRows; ++row) d.insert(d.end(), RowText(row), RowText(row) + std::strlen(RowText(row)));
-  for (int r = 1; r <= 18; ++r) {
-    l.grid[r - 1] = static_cast<std::uint8_t>(r <= u ? r : 0);
-    l.grid[18 + r - 1] = static_cast<std::uint8_t>(RowText(r)[0] ? u + r : 0);
-    l.grid[36 + r - 1] = static_cast<std::uint8_t>(RowText(18 + r)[0] ? u + 18 + r : 0);
-  }
+  std::vector<MenuColumn> columns = {{3, {}}, {30, {}}, {55, {}}};
+  for (int item : user) columns[0].texts.emplace_back(ItemText(item));
+  for (int row = 1; row <= kRows; ++row) columns[row <= 18 ? 1 : 2].texts.emplace_back(RowText(row));
+  l.descriptor = menuDescriptor(4, 1, columns);
+  l.grid = menuGrid(l.descriptor.data(), 18);
   return l;
 }
 

@@ -32,7 +32,7 @@ std::vector<int> UserItems(int count, const int* items);
 struct Layout {
   std::vector<int> user;
   std::vector<std::uint8_t> descriptor;
-  std::uint8_t grid[18 * 3];
+  std::vector<std::uint8_t> grid;
   int count() const { return static_cast<int>(user.size()); }
   int itemOf(int option) const;         // item of option t
   bool empty(int option) const;         // an empty main-menu row
