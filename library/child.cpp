@@ -10,6 +10,7 @@
 
 #include "library/brkcap.h"
 #include "library/filmem.h"
+#include "library/scrutil.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 #include "platform/launch.h"
@@ -26,8 +27,9 @@ int runFound(const std::string& path, const std::vector<std::string>& arguments)
   con.resume();
   INSBRK();
   if (!end.started) return kChildNotStarted;
-  if (end.signalled) return kChildKilled + end.code;
-  return end.code;
+  int result = end.signalled ? kChildKilled + end.code : end.code;
+  setChildReturnCode(result);
+  return result;
 }
 
 std::string trimmed(const char* text, std::size_t n) {

@@ -6,8 +6,10 @@
 #include "library/conf.h"
 #include "library/coutprn.h"
 #include "library/filmem.h"
+#include "library/noecho.h"
 #include "library/pending.h"
 #include "library/szorx.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 
@@ -15,7 +17,6 @@ namespace zor {
 
 namespace {
 bool breakCaptured = false;
-bool windowAreaRegistered = false;
 
 void fill(char* field, std::size_t n, const char* text) {
   std::size_t len = std::strlen(text);
@@ -89,8 +90,8 @@ StartupAddresses& startupAddresses() {
 void INISWI(std::int16_t switches) {
   std::int16_t page = static_cast<std::int16_t>(std::abs(HLPPAG()));
   HLPPAG() = (switches & 1) ? page : static_cast<std::int16_t>(-page);
-  std::uint8_t* services = FNOECH_services();
-  for (int k = 1; k <= 10; ++k) services[k - 1] = (switches >> k) & 1 ? 0x81 : 0x00;
+  auto& services = FNOECH().services;
+  for (int k = 1; k <= 10; ++k) services[k - 1] = (switches >> k) & 1 ? kServiceOn : 0x00;
 }
 
 void CLARKB() {
@@ -166,7 +167,7 @@ void INIFOR() {
   ID_PRG() = 1;
   JOBEXE() = 1;
   INPRI();
-  windowAreaRegistered = true;
+  INIMEM();
   CLARKB();
 }
 

@@ -75,6 +75,8 @@ int readKey() {
   return key;
 }
 
+MessageRoute route;
+
 // The cells under the DspTxt box.
 struct DspTxtSave {
   std::uint8_t cells[42 * 4 * 2];
@@ -86,7 +88,13 @@ const char* questionText(int n) { return n >= 1 && n <= 10 ? kQuestions[n - 1] :
 
 // --- last-line messages and questions ------------------------------------------------------
 
+MessageRoute setMessageRoute(MessageRoute next) {
+  std::swap(route, next);
+  return next;
+}
+
 void msgs21(int n) {
+  if (route.message) return route.message(n);
   const char* text = messageText(n);
   DSPL21(text, length(text));
 }
@@ -113,6 +121,7 @@ void INFO21(int n, const char* text, int wait) {
 }
 
 int ask21(int n) {
+  if (route.question) return route.question(n);
   char question[80];
   std::snprintf(question, sizeof question, "%s? (Y/N)", questionText(n));
   return ASKYES(question, length(question));
@@ -121,6 +130,7 @@ int ask21(int n) {
 int ASKYES(const char* question, int length) { return ASKYXX(question, length, 1); }
 
 int ASKYXX(const char* question, int length, int echo) {
+  if (route.ask) return route.ask(question, length, echo);
   int keepColumn, keepRow;
   GETXY(keepColumn, keepRow);
   int last = LINEND(0);

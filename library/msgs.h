@@ -23,6 +23,16 @@ void PRSXXX(int row, int column, int wait);
 void PRSANY(int row, int column);
 void PRS251();
 
+// A program with message and question tables of its own (the data manager) routes the
+// library's numbered messages, numbered questions and yes/no questions through these;
+// an empty member keeps the library's form. Returns the previous route.
+struct MessageRoute {
+  void (*message)(int n) = nullptr;                             // for msgs21 (n)
+  int (*question)(int n) = nullptr;                             // for ask21 (n)
+  int (*ask)(const char* question, int length, int echo) = nullptr;  // for ASKYXX
+};
+MessageRoute setMessageRoute(MessageRoute route);
+
 // The table texts (n out of range gives an empty text).
 const char* messageText(int n);
 const char* questionText(int n);

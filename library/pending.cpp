@@ -1,6 +1,8 @@
 // Least forms of routines whose own parts are not built yet.
 #include "library/pending.h"
 
+#include "library/noecho.h"
+
 namespace zor {
 
 int OUTERR(int) { return 1; }
@@ -8,17 +10,17 @@ std::uint8_t& BRK__P() {
   static std::uint8_t pending = 0;
   return pending;
 }
-std::uint8_t* FNOECH_services() {
-  static std::uint8_t services[10] = {};
-  return services;
-}
 
 }  // namespace zor
 
 namespace zor {
-char* NOECHC_streamName() {
-  static char name[41] = "                                        ";
-  return name;
-}
+char* NOECHC_streamName() { return NOECHC().streamName; }
 void ZclNext() {}
+}  // namespace zor
+
+namespace zor {
+void ONERR() {}
+int DOSDIR() { return 2; }
+void MENUH0() {}
+void REVMAC() {}
 }  // namespace zor

@@ -10,8 +10,6 @@ namespace zor {
 
 int OUTERR(int unit);              // output-failure dialogue; 1 = end the output
 std::uint8_t& BRK__P();            // break-pending byte of the key reader
-// Service-enable bytes 1..10 of the key reader's FNOECH block (81h on, 00h off).
-std::uint8_t* FNOECH_services();
 // Installs and releases the Ctrl-Break capture and the critical-error handler.
 void installBreakCapture();
 void releaseBreakCapture();
@@ -24,4 +22,12 @@ namespace zor {
 char* NOECHC_streamName();
 // Takes the next command-stream record after the stream was reopened at start.
 void ZclNext();
+}  // namespace zor
+
+// Least forms the key reader and the field editor call until their own modules are built.
+namespace zor {
+void ONERR();                      // command-stream error exit: nothing while no stream runs
+int DOSDIR();                      // file list: 2, nothing chosen
+void MENUH0();                     // hot-key window: nothing shown
+void REVMAC();                     // macro review window: nothing shown
 }  // namespace zor

@@ -82,6 +82,22 @@ TEST_F(Messages, QuestionsAndTheirAnswers) {
   EXPECT_STREQ(questionText(4), " \"Rename\" not executed. Copy");
 }
 
+TEST_F(Messages, AProgramsOwnTablesTakeTheNumbers) {
+  static std::vector<int> shown;
+  shown.clear();
+  MessageRoute own;
+  own.message = [](int n) { shown.push_back(n); };
+  own.question = [](int n) { return n == 5 ? 1 : 0; };
+  own.ask = [](const char*, int length, int) { return length; };
+  MessageRoute previous = setMessageRoute(own);
+  ERRORW();
+  EXPECT_EQ(shown, std::vector<int>{6});
+  EXPECT_EQ(ask21(5), 1);
+  EXPECT_EQ(ASKYES(" Go on? (Y/N)", 13), 13);
+  EXPECT_TRUE(console->shots.empty());  // nothing on the last line
+  setMessageRoute(previous);
+}
+
 TEST_F(Messages, PromptLinesAndPressAnyKey) {
   MSGLIN(2);
   EXPECT_EQ(line(25), " Use F10 key to select variable by its name");

@@ -143,6 +143,26 @@ TEST_F(Windows, PushWithoutRoomTakesAnEmptyEntry) {
   }
 }
 
+TEST_F(Windows, AProgramsOwnSaveAreaStands) {
+  auto& m = MEMPAR();
+  platform::arena().release(static_cast<Linear>(m.saveAreaBlock));
+  m = MemparBlock{};
+  int error = 0;
+  Linear own = platform::arena().allocate(16640 / 16, &error);
+  m.areaSize = 16640;
+  m.areaStart = static_cast<std::int32_t>(own);
+  m.top[0] = m.areaStart + 16640 - 1;
+  m.depth = 1;
+  INIMEM();  // registered already: left alone
+  EXPECT_EQ(m.areaStart, static_cast<std::int32_t>(own));
+  for (int i = 0; i < 4; ++i) PUSSCR(1);  // four full screens fit 16,640 bytes
+  EXPECT_EQ(console->shots.size(), 0u);
+  EXPECT_EQ(saveDepth(), 4);
+  for (int i = 0; i < 4; ++i) RETRSC();
+  platform::arena().release(own);
+  m = MemparBlock{};
+}
+
 TEST_F(Windows, NinthNestedSaveIsRefused) {
   paintPattern();
   std::vector<std::string> screens = {fullScreen()};
