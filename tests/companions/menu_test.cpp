@@ -13,10 +13,11 @@
 
 #include "companions/menu/letters.h"
 #include "companions/menu/menu.h"
+#include "library/conf.h"
 #include "library/szorqj.h"
 #include "library/szorx.h"
-#include "library/zorerr.h"
 #include "library/zorblk.h"
+#include "library/zorerr.h"
 #include "tests/library/screen_support.h"
 #include "tests/support/tempdir.h"
 
@@ -294,6 +295,41 @@ TEST_F(MenuScreen, HandOverKeepsTheScreenAndExits211PlusItem) {
   EXPECT_EQ(confWord(10), 1);   // keep-screen word
   EXPECT_EQ(confWord(13), 3);   // item word
   EXPECT_NE(screen->text(23, 23).find(" Loading ZOR module ... "), std::string::npos);
+}
+
+TEST_F(MenuScreen, CursorStartsWhereConfZorPutsIt) {
+  installAll();
+  const struct {
+    std::vector<int> user;          // the user menu written to conf_zor (empty: count 0)
+    std::int16_t word;              // the item word written to conf_zor
+    int item;                       // chosen by Enter
+  } cases[] = {
+      {{}, 0, 1},                     // the menu's own default list
+      {{}, 3, 3},                     // a user entry holds the item
+      {{}, 6, 6},                     // the main menu's row
+      {{29, 16, 2}, 16, 16},
+      {{29, 16, 2}, 0, 29},           // confirmed break: the first user entry
+      {{29, 16}, 5, 5},
+      {{30, 31, 7, 1, 2, 3, 4, 5, 6, 8}, 0, 7},  // items past 29 left out
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 9, 9},   // entry 9 is not shown: the main menu's row
+      {{1, 2}, 40, 1},                // no such item
+  };
+  for (const auto& c : cases) {
+    new (&zor::SZORQJ()) zor::SzorqjBlock();
+    zor::clearModuleTable();
+    if (!c.user.empty()) zor::setUserMenu(static_cast<int>(c.user.size()), c.user.data());
+    zor::ZOR().exitStatus = c.word;
+    zor::OUT498();
+    zor::ZOR().exitStatus = 0;
+    screen->keys.assign({kEnter});
+    try {
+      MNMAIN();
+      FAIL() << "the menu did not end";
+    } catch (const zor::platform::ProgramExit& e) {
+      EXPECT_EQ(e.code, 211 + c.item) << c.word;
+    }
+    EXPECT_EQ(confWord(13), c.item);
+  }
 }
 
 TEST_F(MenuScreen, EscAndConfirmedBreakEndThroughTheStopRoutine) {

@@ -1,5 +1,5 @@
 // The suite in a real terminal: the launcher starts the menu, a stand-in module is run for
-// its item and hands back, Esc ends with 0.
+// its item and hands back, the menu's cursor follows the item word, Esc ends with 0.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,17 +51,18 @@ TEST(MenuInTmux, LauncherMenuStubModuleAndBack) {
   ASSERT_TRUE(tmux.waitFor("ZOR:VELANDRIKA"));
   EXPECT_FALSE(std::filesystem::exists("view.ran"));
 
-  // "B" runs the stand-in for item 3, handed keep-screen 1 and the item; its end (211) brings
-  // the menu back, and so does a confirmed break.
+  // "B" runs the stand-in for item 3, handed keep-screen 1 and the item; its normal end (211)
+  // brings the menu back with the cursor on that item.
   tmux.send("B");
   ASSERT_TRUE(tmux.waitFor("STUB zor_bas item 3; handed keep 1 word 3"));
   tmux.send("q");
   ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
-  tmux.send("b");
+  tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor("STUB zor_bas item 3"));
+  // A confirmed break writes 0: the cursor is on the first user entry.
   tmux.send("C-c");
   ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
-  tmux.send("d");
+  tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor(" File zor_dat.exe not found."));
   tmux.send("Space");
   ASSERT_TRUE(tmux.waitFor("ZOR:VELANDRIKA"));
