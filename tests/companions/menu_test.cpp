@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -245,6 +246,14 @@ TEST_F(MenuScreen, KeyScriptsChooseItems) {
     EXPECT_EQ(SelectModule(item), 0) << c.item;
     EXPECT_EQ(item, c.item);
     EXPECT_EQ(screen->keys.size(), c.left) << c.item;
+  }
+  for (int want = 1; want <= 29; ++want) {  // every item's hot letter, and its capital
+    for (char hot : {ItemText(want)[0], static_cast<char>(std::toupper(ItemText(want)[0]))}) {
+      screen->keys.assign({zor::platform::keyWordOf(static_cast<unsigned char>(hot))});
+      std::int16_t item = 0;
+      EXPECT_EQ(SelectModule(item), 0) << hot;
+      EXPECT_EQ(item, want) << hot;
+    }
   }
   screen->keys.assign({kDown, kEsc});
   std::int16_t item = 0;
