@@ -174,7 +174,7 @@ int CheckProgram(int item) {
   std::snprintf(text, sizeof text, " File %s not found.", file);
   lastLine(text, static_cast<std::uint8_t>(INVERS(ATTRIB()[3]) & 0x7F), "press any key ", 67);
   BELL();
-  I16A0();
+  ReadKey();
   NORMAL();
   return 0;
 }
