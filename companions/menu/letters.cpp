@@ -4,6 +4,7 @@
 #include "library/msgs.h"
 #include "library/newm89.h"
 #include "library/noecho.h"
+#include "library/pending.h"
 #include "library/scrutil.h"
 
 namespace zor::menu {
@@ -37,6 +38,10 @@ Key ReadKey() {
       continue;
     }
     int ch = word & 0xFF;
+    if (ch == 0 && (word >> 8) == scan::F9 && serviceOn(9)) {
+      MENUH0();
+      continue;
+    }
     if (ch == 0) return {word >> 8, true};
     return {ch, false};
   }

@@ -18,7 +18,8 @@ struct Key {
 // stepping over empty places. A key of none only paints.
 void LetterMenu(const Layout& layout, Key key, int& current);
 
-// The next key; Ctrl-Break and Ctrl-C ask the menu's interrupt question first.
+// The next key; Ctrl-Break and Ctrl-C ask the menu's interrupt question first, F9 opens the
+// hot-key window.
 Key ReadKey();
 
 }  // namespace zor::menu
