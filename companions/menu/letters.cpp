@@ -1,0 +1,50 @@
+// The menu shell's letter menu over NEWM89, and its key reader.
+#include "companions/menu/letters.h"
+
+#include "library/msgs.h"
+#include "library/newm89.h"
+#include "library/noecho.h"
+#include "library/pending.h"
+#include "library/scrutil.h"
+
+namespace zor::menu {
+
+namespace {
+constexpr int kGridRows = 18;
+constexpr int kGridColumns = 3;
+}  // namespace
+
+void LetterMenu(const Layout& layout, Key key, int& current) {
+  int row = 1, column = 1;
+  for (int c = 1; c <= kGridColumns; ++c)
+    for (int r = 1; r <= kGridRows; ++r)
+      if (layout.grid[static_cast<std::size_t>((c - 1) * kGridRows + r - 1)] == current) {
+        row = r;
+        column = c;
+      }
+  int code = key.code, exit = 0;
+  std::uint32_t marks = 0;
+  NEWM89(0, key.none() ? 1 : 0, key.extended ? 1 : 0, code, row, column, kGridRows, kGridColumns, 0,
+         layout.descriptor.data(), layout.grid.data(), marks, current, exit);
+}
+
+Key ReadKey() {
+  for (;;) {
+    std::uint16_t word = I16A0();
+    if (isBreakKey(word)) {
+      BELL();
+      static const char question[] = " INTERRUPT the program and exit to DOS? (Y/N)";
+      if (ASKYXX(question, sizeof question - 1, 0)) SZORX(0);
+      continue;
+    }
+    int ch = word & 0xFF;
+    if (ch == 0 && (word >> 8) == scan::F9 && serviceOn(9)) {
+      MENUH0();
+      continue;
+    }
+    if (ch == 0) return {word >> 8, true};
+    return {ch, false};
+  }
+}
+
+}  // namespace zor::menu
