@@ -28,22 +28,17 @@ void LetterMenu(const Layout& layout, Key key, int& current) {
          layout.descriptor.data(), layout.grid.data(), marks, current, exit);
 }
 
+// Keys come through the library's reader, so macros, the mouse and the F9 window reach the
+// menu; a break asks the menu's own question (set up by MNMAIN).
 Key ReadKey() {
   for (;;) {
-    std::uint16_t word = I16A0();
-    if (isBreakKey(word)) {
-      BELL();
-      static const char question[] = " INTERRUPT the program and exit to DOS? (Y/N)";
-      if (ASKYXX(question, sizeof question - 1, 0)) SZORX(0);
-      continue;
-    }
-    int ch = word & 0xFF;
-    if (ch == 0 && (word >> 8) == scan::F9 && serviceOn(9)) {
-      MENUH0();
-      continue;
-    }
-    if (ch == 0) return {word >> 8, true};
-    return {ch, false};
+    int ch = 0;
+    NOECHO(ch);
+    if (ch == 255) continue;  // a service window was shown instead of a key
+    if (ch != 0) return {ch, false};
+    int code = 0;
+    NOECHO(code);
+    return {code, true};
   }
 }
 

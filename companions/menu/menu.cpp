@@ -273,6 +273,7 @@ void MNMAIN() {
   ID_PRG() = 0;
   NOCHXX().idle = 1;
   setEndHook(finish);
+  setBreakQuestion(" INTERRUPT the program and exit to DOS? (Y/N)");
   INPRI();
   MNWIND();
   std::int16_t item = ZOR().exitStatus;

@@ -2,13 +2,14 @@
 // the screen as text; key scripts to the item chosen; the missing program; the hand-over and
 // the stop routine with what they leave in conf_zor.
 #include <gtest/gtest.h>
+
+#include "library/brkcap.h"
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -190,9 +191,14 @@ TEST_F(MenuScreen, BoxesInfoHintAndStatusLine) {
   EXPECT_THROW(RunMenu(item), zor::platform::KeysExhausted);
   EXPECT_EQ(screen->text(1, 23), kMenuScreen);
   EXPECT_EQ(row(24), "");
-  EXPECT_TRUE(std::regex_match(row(25), std::regex(" ZOR:VELANDRIKA            Available memory, conv: [0-9]+K  "
-                                                   "exp: 0K ext: [0-9]+K")))
-      << row(25);
+  // Runs of digits read as "#": the memory figures depend on the machine.
+  std::string status;
+  for (char c : row(25)) {
+    bool digit = c >= '0' && c <= '9';
+    if (!digit || status.empty() || status.back() != '#') status += digit ? '#' : c;
+  }
+  EXPECT_EQ(status, " ZOR:VELANDRIKA            Available memory, conv: #K  exp: #K ext: #K") << row(25);
+  EXPECT_NE(row(25).find("exp: 0K ext: "), std::string::npos) << row(25);
   EXPECT_EQ(screen->attributes(25), cells("17", 80));
   // The highlight on user entry 1 in reverse (07h), from the blank before to the blank after.
   EXPECT_EQ(screen->attributes(4).substr(2 * 1, 2 * 21), cells("07", 21));
@@ -396,6 +402,7 @@ TEST_F(MenuScreen, FatalErrorBoxEndsTheMenuWithZero) {
 }
 
 TEST_F(MenuScreen, InterruptQuestionOnTheLastLine) {
+  zor::setBreakQuestion(" INTERRUPT the program and exit to DOS? (Y/N)");  // as MNMAIN sets it
   screen->pushKeys({kCtrlC});
   EXPECT_THROW(ReadKey(), zor::platform::KeysExhausted);
   EXPECT_EQ(row(25), " INTERRUPT the program and exit to DOS? (Y/N)");
