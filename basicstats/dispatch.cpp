@@ -1,0 +1,190 @@
+// The module's main program and procedure dispatch (see dispatch.h).
+#include "basicstats/dispatch.h"
+
+#include <cstring>
+#include <string>
+
+#include "basicstats/engine.h"
+#include "basicstats/jobpnl.h"
+#include "basicstats/pendbas.h"
+#include "basicstats/specsc.h"
+#include "basicstats/square.h"
+#include "library/child.h"
+#include "library/brkcap.h"
+#include "library/conv.h"
+#include "library/coutprn.h"
+#include "library/filmem.h"
+#include "library/mempar.h"
+#include "library/msgs.h"
+#include "library/noecho.h"
+#include "library/scrutil.h"
+#include "library/szorx.h"
+#include "library/varlst.h"
+#include "library/windows.h"
+#include "library/zorblk.h"
+
+namespace zor::basic {
+namespace {
+
+char gtitle[13] = "HISTOGRAM   ";
+
+void setTitle(const char* title) {
+  std::memset(gtitle, ' ', 12);
+  std::memcpy(gtitle, title, std::min<std::size_t>(std::strlen(title), 12));
+}
+
+void notBuilt(const char* what) {
+  std::string text = std::string(" ") + what + " is not built yet ";
+  DSPL21(text.c_str(), static_cast<int>(text.size()));
+}
+
+// The square matrix of the job's one list: computed from the data file, then shown.
+int SQRMAT(SquareKind kind) {
+  const auto& jo = jobOptions();
+  const auto& s = panelSettings();
+  const auto& t = listTables();
+  const auto& pf = panelFile();
+  Engine e;
+  e.opt.doublePrecision = s.precision != 0;
+  e.opt.pairwise = s.deletion != 0;
+  e.opt.crossProducts = kind == SquareKind::Correlations && s.corrMode == 0;
+  e.opt.ssN1 = sdDivisor() == 1;
+  e.wght.doublePrecision = e.opt.doublePrecision;
+  ACCRST(e);
+  e.jobopt.threshold = jo.threshold;
+  e.jobopt.firstShow = jo.firstShow != 0;
+  VarList list;
+  for (int i = 0; i < jo.listLength; ++i) {
+    int v = t.list[static_cast<std::size_t>(i)];
+    list.slot.push_back(v - 1);
+    std::array<std::uint8_t, 8> code{};
+    const auto& md = pf.missing[static_cast<std::size_t>(v - 1)];
+    std::memcpy(code.data(), md.data(), std::min<std::size_t>(md.size(), 8));
+    list.mdcode.push_back(code);
+  }
+  SquareArrays arrays;
+  SquareLayers layers;
+  if (SQRCMP(e, kind, dataCases(), list, arrays, layers) != 0) return 1;
+  std::vector<const char*> names;
+  for (const auto& n : t.names) names.push_back(n.c_str());
+  showSquareResults(layers, list, names.data(), kind);
+  return 1;
+}
+
+}  // namespace
+
+const char* GTITLE() { return gtitle; }
+
+GraphDefaults& graphDefaults() { return arenaBlock<GraphDefaults>(); }
+void GRFDEF() { graphDefaults() = GraphDefaults{}; }
+
+std::int16_t GRFOUT() {
+  auto dest = ZOR().outputDest;
+  if (NOECHC().playing == 0 || dest <= 1) return 1;
+  return dest == 2 ? 3 : 2;
+}
+
+void ENDHOK() {}
+
+void RunView() {
+  int result = RunChild("view.exe", "AAAA!");
+  if (result == kChildNotFound) DspTxt("view.exe not found", 0, 0);
+}
+
+// The whole screen is kept in a far block of its own (copied, then put straight back), so the
+// box and whatever the viewer leaves are undone without relying on the save stack's depth.
+void CALGRA(int) {
+  int lines = LINEND(0);
+  Linear copy = MALLOC((80 * lines * 2 + 15) / 16);
+  if (copy != 0) {
+    XWDPUS(copy, 1, 1, 80, lines);
+    XWDPOP(copy, 1, 1, 80, lines);
+  }
+  CADREB(15, 20, 22, 3, 1);
+  CUPST(16, 21, 20, " Loading Plotweaver ");
+  NORMAL();
+  RunView();
+  if (copy != 0) {
+    XWDPOP(copy, 1, 1, 80, lines);
+    platform::arena().release(copy);
+  }
+}
+
+void startModule() {
+  INISWI(kModuleSwitches);
+  Linear block = MALLOC(kWorkBlockBytes / 16);
+  auto& m = MEMPAR();
+  if (block != 0) {
+    if (m.saveAreaBlock) platform::arena().release(static_cast<Linear>(m.saveAreaBlock));
+    m.saveAreaBlock = 0;
+    m.areaSize = kModuleSaveArea;
+    m.areaStart = static_cast<std::int32_t>(block) + kWorkBlockBytes - 1 - kModuleSaveArea;
+    m.top[0] = m.areaStart + kModuleSaveArea - 1;
+    m.depth = 1;
+  }
+  HLPPAG() = 1;
+  GRFDEF();
+  setEndHook(ENDHOK);
+  auto& z = ZOR();
+  constexpr char kTitle[] = "ZOR/3:  BASIC STATISTICS";
+  std::memset(z.programTitle, ' ', sizeof z.programTitle);
+  std::memcpy(z.programTitle, kTitle, sizeof kTitle - 1);
+  z.programTitleLength = sizeof kTitle - 1;
+  INPRI();
+  INIMEM();
+  ID_PRG() = 3;
+  installPanelMessages();
+  setVariableWindow(showModuleVariables);
+}
+
+int dispatchJob(std::int16_t job) {
+  auto& jo = jobOptions();
+  switch (job) {
+    case kJobCorrelations:
+      setTitle("SCATTERGRAM");
+      if (jo.listKind == kTwoLists) notBuilt("The two-list matrix");
+      else if (jo.listKind == kSinglePairs) notBuilt("Single correlations");
+      else if (jo.nvars > 50) {
+        jo.large = 1;
+        notBuilt("The large correlation matrix");
+      } else {
+        return SQRMAT(SquareKind::Correlations);
+      }
+      return 1;
+    case kJobDependentT:
+      setTitle("T-test PLOT");
+      if (jo.listKind == kTwoLists) notBuilt("The two-list t-test matrix");
+      else if (jo.listKind == kSinglePairs) notBuilt("Single t-tests");
+      else notBuilt("The square t-test matrix");
+      return 1;
+    case kJobIndependentT:
+      setTitle("T-test PLOT");
+      notBuilt("The t-test for independent samples");
+      return 1;
+    default:
+      setTitle("HISTOGRAM");
+      notBuilt("Descriptive statistics");
+      return 1;
+  }
+}
+
+void BASMAI() {
+  startModule();
+  for (;;) {
+    JUMPXY(1, LINEND(-1));
+    PRNDSK();
+    NOCHXX().idle = 1;
+    INISWI(kModuleSwitches);
+    std::int16_t job = JOBEXE();
+    int left = JOBPNL(job);
+    JOBEXE() = job;
+    if (left == 1) break;
+    NOCHXX().idle = 0;
+    jobOptions().large = 0;
+    FREAL().position = 1;
+    dispatchJob(job);
+  }
+  SZORX(3);
+}
+
+}  // namespace zor::basic

@@ -1,0 +1,72 @@
+// The statistics module's specification screens: the job panel's title box and F-key bar,
+// the number and variable-number fields with their error marks, the weight setting, the
+// variable window (six names a row, or one a row with long labels), the output check, and the
+// small routines that label standard deviations and move values between precisions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zor::basic {
+
+// What the screens need of the open data file (the header check fills it).
+struct PanelFile {
+  bool checked = false;                     // data-file state 3
+  int variables = 0;
+  int width = 4;
+  std::int32_t cases = 0;
+  std::vector<std::string> names;           // 8 characters each
+  std::vector<std::string> longLabels;      // "" for none
+  std::vector<std::vector<std::uint8_t>> missing;  // width bytes each
+  std::vector<std::vector<std::pair<std::uint32_t, std::string>>> textValues;  // code bits, text
+  std::string headerText;                   // 80 characters
+};
+PanelFile& panelFile();
+
+// Panel frame and strip.
+void PNLTOP(int row, int rows, int style);
+void PNLBOX(int row, int column, int width, int height, int style);
+// The F-key bar at row: flags bit 0 enables F1, bit 1 F2, bit 7 F8. Draws the four items.
+void FKEYBR(int row, int flags);
+// The bar's item for a key word (1 data file, 2 weight, 4 printer, 6 select), 0 none.
+int fkeyItem(std::uint16_t key, int flags);
+
+// Entry fields. VALFLD edits value (integer mode when integer is set) in a field of width
+// columns at (row, column) with the hint (none when empty) and the error mark at errorColumn;
+// textVariable > 0 lets a quoted text value of that variable stand for its code. 0 accepted,
+// 1 Esc (the old value kept and shown again).
+int VALFLD(double& value, bool integer, int decimals, int row, int column, int width,
+           const char* hint, int errorColumn, int textVariable);
+// The range check of a typed number: 1 (and the mark at row, column) when out of range.
+int RNGCHK(int row, int column, double x, double lo, double hi);
+int VARCHK(int row, int column, int value, int lo, int hi);
+// A variable number in 1..variables at (row, column): 0 accepted, 1 Esc.
+int VARENT(int& number, int row, int column);
+// F2: flips weighting; 1 when there is no checked data file.
+int VARNUM(int row, int column);
+// The weight item: the weight variable's name when weighting is on, else "OFF".
+void WGTITM(int row, int column, bool addto);
+// Before printing: true when an output destination (disk or printer) is set.
+bool OUTCHK();
+
+// The variable window from row over height rows; showonly draws it and returns at once.
+void VARWIN(int row, int height, bool showonly);
+// The variable window as the library's F10 in variable lists and conditions.
+void showModuleVariables();
+
+// Small routines.
+void CMPMSG(int row, int column);
+void CMPBOX();
+void HOTWRD(int n, const char* text);
+int HIBIT(int c);
+float SDCORR(std::int32_t n);
+char SDCHAR();
+const char* SDLABL();
+std::uint32_t NEGR4(std::uint32_t xbits);
+std::uint32_t NARR8(std::uint64_t xbits);
+int TRIMCP(int n, const char* text, char* dest);
+
+// The standard-deviation divisor: 1 n - 1, 0 n (kept from job to job).
+std::int16_t& sdDivisor();
+
+}  // namespace zor::basic

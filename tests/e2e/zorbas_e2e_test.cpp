@@ -1,0 +1,61 @@
+// The statistics module in a real terminal: a data file chosen on the strip, a square
+// correlation job with a list of variables, its results, and the way back through the menu.
+#include <gtest/gtest.h>
+
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+#include "tests/support/zorfil_fixture.h"
+
+using zor::testing::TempDir;
+using zor::testing::Tmux;
+
+namespace {
+
+// Three variables: B = 2A, C = -A + noise, so r(A,B) = 1.
+void writeSurvey(const std::string& dir) {
+  zor::testing::ZorFixture f;
+  f.vars = {{.name = "A"}, {.name = "B"}, {.name = "C"}};
+  f.cases = {{"", {1.0, 2.0, 3.0}}, {"", {2.0, 4.0, 1.0}}, {"", {3.0, 6.0, 2.0}},
+             {"", {4.0, 8.0, 0.0}}};
+  TempDir::write(dir + "/survey.zor", f.build());
+}
+
+void chooseFileAndCorrelate(const Tmux& tmux) {
+  tmux.send("F1");
+  ASSERT_TRUE(tmux.waitFor("Data file name"));
+  tmux.send("survey.zor", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("survey.zor"));
+  tmux.send("c");
+  ASSERT_TRUE(tmux.waitFor("q - sQuare correlation matrix (one var.list)"));
+  tmux.send("q");
+  ASSERT_TRUE(tmux.waitFor("Enter variable list"));
+  tmux.send("'*'", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor(": [3*3]"));
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("Correlations"));
+  EXPECT_TRUE(tmux.waitFor("1.0000"));
+}
+
+}  // namespace
+
+TEST(ZorBasInTmux, ChoosesAFileRunsSquareCorrelationsAndEnds) {
+  TempDir dir;
+  writeSurvey(dir.path());
+  Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path());
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  tmux.send("c");
+  ASSERT_TRUE(tmux.waitFor("First define input file"));
+  chooseFileAndCorrelate(tmux);
+  std::string s = tmux.screen();
+  EXPECT_NE(s.find("-0.8000"), std::string::npos) << s;  // r(A, C)
+  tmux.send("Escape");  // back to the job menu, the file checked again
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  EXPECT_TRUE(tmux.waitFor("survey.zor"));
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.waitExit(), 211);
+  std::string conf = TempDir::read(dir.path() + "/conf_zor");
+  ASSERT_GE(conf.size(), 5u * 81);
+  EXPECT_EQ(conf.substr(4 * 81 + 60, 5), "    3");  // the module's item for the menu
+}
