@@ -398,9 +398,9 @@ void twoLists() {
   }
   PUSHSC(23, 1, 80, 3);
   showColumnText();
-  SWPVLS(panel().text);
+  SWPVLS(panel().other);
   int rowResult = enterList("Enter ROW VARIABLES list", rowListLimit(v, static_cast<int>(columns.size())), rows);
-  SWPVLS(panel().text);
+  SWPVLS(panel().other);
   RETRSC();
   if (rowResult != 0) {
     clearLists();
@@ -714,12 +714,11 @@ char* listText() { return panel().text; }
 
 void SWPVLS(char* buffer) {
   Panel& p = panel();
-  char* other = buffer == p.text ? p.other : p.text;
   char keep[kTextLength];
   std::memcpy(keep, buffer, kTextLength);
-  std::memcpy(buffer, other, kTextLength);
-  std::memcpy(other, keep, kTextLength);
-  std::swap(p.textLength, p.otherLength);
+  std::memcpy(buffer, p.text, kTextLength);
+  std::memcpy(p.text, keep, kTextLength);
+  if (buffer == p.other) std::swap(p.textLength, p.otherLength);
 }
 
 void PGALPH(float alpha) { panel().alphaForProcedure = alpha == 0.0f ? 0.05f : alpha; }

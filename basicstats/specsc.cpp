@@ -142,7 +142,7 @@ int VARCHK(int row, int column, int value, int lo, int hi) {
 
 int VALFLD(double& value, bool integer, int decimals, int row, int column, int width,
            const char* hint, int errorColumn, int textVariable) {
-  width = std::clamp(width, 1, 40);
+  width = std::clamp(width, 1, 39);
   bool hinted = hint && *hint;
   if (hinted) HINT40(row, errorColumn > 40 ? 1 : 41, hint);
   char field[41];
@@ -152,7 +152,7 @@ int VALFLD(double& value, bool integer, int decimals, int row, int column, int w
     std::memcpy(field, shown.data(), std::min<std::size_t>(shown.size(), static_cast<std::size_t>(width)));
     int mode = -1, key = 0, c = 1, e = 0;
     for (;;) {
-      EDITLM(mode, key, row, column, field, width, width, c, e);
+      EDITLM(mode, key, row, column, field, width + 1, width + 1, c, e);  // width characters and the cursor
       if (key == kF10) {
         showModuleVariables();
         mode = 0;

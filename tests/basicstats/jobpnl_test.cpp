@@ -1,0 +1,252 @@
+// The job panel driven by key scripts on the headless screen: pages without a data file,
+// the list limits of each job, the panel's refusals and messages, and what execute and
+// leaving hand back.
+#include "basicstats/jobpnl.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "basicstats/dispatch.h"
+#include "basicstats/pendbas.h"
+#include "basicstats/specsc.h"
+#include "library/editln.h"
+#include "library/expcmp.h"
+#include "library/msgs.h"
+#include "library/zorblk.h"
+#include "tests/library/noecho_keys.h"
+#include "tests/library/screen_support.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/zorfil_fixture.h"
+
+namespace zor::basic {
+namespace {
+
+class JobPanel : public testing::ScriptedTest {
+ protected:
+  void SetUp() override {
+    ScriptedTest::SetUp();
+    testing::resetKeyReader();
+    insertMode() = true;
+    panelFile() = PanelFile{};
+    panelSettings() = PanelSettings{};
+    jobOptions() = JobOptions{};
+    std::memset(listText(), ' ', 152);
+    sdDivisor() = 1;
+    auto& z = ZOR();
+    z.dataFileState = 1;
+    z.selectionState = 1;
+    z.outputDest = 1;
+    std::memset(z.dataFileName, ' ', sizeof z.dataFileName);
+    WGHT().on[0] = WGHT().on[1] = 0;
+    installPanelMessages();
+  }
+  void TearDown() override {
+    setMessageRoute({});
+    ScriptedTest::TearDown();
+  }
+  // A data file of n variables (two cases), named in ZOR as not yet checked.
+  void dataFile(int n) {
+    testing::ZorFixture f;
+    for (int i = 1; i <= n; ++i) f.vars.push_back({.name = "X" + std::to_string(i)});
+    f.vars[1].texts = {{1, "MALE"}, {2, "FEMALE"}};
+    f.cases = {{"", std::vector<testing::FixValue>(static_cast<std::size_t>(n), 1.0)},
+               {"", std::vector<testing::FixValue>(static_cast<std::size_t>(n), 2.0)}};
+    testing::TempDir::write(dir.path() + "/t.zor", f.build());
+    std::string name = dir.path() + "/t.zor";
+    std::memcpy(ZOR().dataFileName, name.data(), std::min<std::size_t>(name.size(), 40));
+    ZOR().dataFileState = 2;
+  }
+  // Runs the panel on a script; "<F2>", "<F4>" and "<F8>" are those keys.
+  int run(std::string script, std::int16_t& job) {
+    const std::pair<const char*, std::uint16_t> fkeys[] = {{"<F2>", 0x3C00}, {"<F4>", 0x3E00}, {"<F8>", 0x4200}};
+    for (;;) {
+      std::size_t at = std::string::npos;
+      std::uint16_t word = 0;
+      for (auto [name, w] : fkeys) {
+        std::size_t found = script.find(name);
+        if (found < at) at = found, word = w;
+      }
+      if (at == std::string::npos) break;
+      testing::pushScript(screen, script.substr(0, at));
+      screen->keys.push_back(word);
+      script.erase(0, at + 4);
+    }
+    testing::pushScript(screen, script);
+    int result = JOBPNL(job);
+    EXPECT_TRUE(screen->keys.empty()) << "keys left over";
+    return result;
+  }
+  bool shown(const std::string& text) const {
+    for (const auto& shot : console->shots)
+      if (shot.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+  testing::TempDir dir;
+};
+
+TEST_F(JobPanel, WithoutADataFileOnlyTheSdSwitchAndTheCalculatorWork) {
+  std::int16_t job = 0;
+  EXPECT_EQ(run("cdbtisp<Esc><Esc>", job), 1);
+  EXPECT_TRUE(shown("First define input file"));
+  EXPECT_EQ(sdDivisor(), 0);
+  EXPECT_TRUE(shown("\u221A(\u03A3d\u00B2/n)"));
+  EXPECT_TRUE(shown("f - F-test"));
+  EXPECT_TRUE(shown("For other tests, see Distribution Fitting in ZOR: NONPARAMETRIC STATISTICS"));
+  EXPECT_EQ(testing::cells(line(15), 5, 10), " Wait ... ");
+  EXPECT_EQ(job, 0);
+}
+
+struct ListCase {
+  const char* name;
+  int variables;
+  const char* script;
+  std::int16_t job;
+  std::int16_t kind, rowLength, listLength, nvars;
+  const char* message;  // a text the screen showed on the way, or ""
+};
+
+TEST_F(JobPanel, ListEntriesKeepTheirLimits) {
+  const ListCase cases[] = {
+      {"square correlations take at most 100", 120, "cq*<Enter><CtrlBS>1-100<Enter><Enter>", 2, 1, 100, 100, 100, ""},
+      {"square t-tests take at most 50", 120, "tq1-51<Enter><CtrlBS>1-50<Enter><Enter>", 3, 1, 50, 50, 50, ""},
+      {"a square list needs two variables", 5, "cq3<Enter>x<CtrlBS>3 5<Enter><Enter>", 2, 1, 2, 2, 2,
+       "Select at least 2 variables."},
+      {"two lists: 40 columns allow 50 rows", 120, "cc1-40<Enter>1-51<Enter><CtrlBS>1-50<Enter><Enter>", 2, 2, 50, 40,
+       90, " COLUMN VARIABLES: "},
+      {"descriptive statistics: the list opens at once", 5, "d*<Enter><Enter>", 1, 4, 5, 5, 5, ""},
+      {"dependent list of the independent t-test", 5, "ii2<Enter>q1 3<Enter><Enter>", 4, 4, 2, 2, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    dataFile(c.variables);
+    std::int16_t job = 0;
+    ASSERT_EQ(run(c.script, job), 0);
+    EXPECT_EQ(job, c.job);
+    const auto& jo = jobOptions();
+    EXPECT_EQ(jo.listKind, c.kind);
+    EXPECT_EQ(jo.rowLength, c.rowLength);
+    EXPECT_EQ(jo.listLength, c.listLength);
+    EXPECT_EQ(jo.nvars, c.nvars);
+    EXPECT_EQ(jo.firstShow, 1);
+    EXPECT_FLOAT_EQ(jo.threshold, 0.5f);
+    EXPECT_EQ(jo.dependent, c.job == 3 ? 1 : 0);
+    if (*c.message) {
+      EXPECT_TRUE(shown(c.message));
+    }
+    EXPECT_EQ(listTables().names.size(), static_cast<std::size_t>(c.nvars <= 50 && c.kind != 2 ? 2 * c.nvars : c.nvars));
+  }
+}
+
+TEST_F(JobPanel, TwoListsAreRowsThenColumnsAndKeepBothTexts) {
+  dataFile(10);
+  std::int16_t job = 0;
+  ASSERT_EQ(run("cc7 8<Enter>1-3<Enter><Enter>", job), 0);
+  const auto& t = listTables();
+  EXPECT_EQ(t.list, (std::vector<std::int16_t>{1, 2, 3, 7, 8}));
+  EXPECT_EQ(t.names[0], "X1      ");
+  EXPECT_EQ(t.names[3], "X7      ");
+  // A second visit offers both typed texts again: Enter takes each as it stands.
+  ASSERT_EQ(run("cc<Enter><Enter><Enter>", job), 0);
+  EXPECT_EQ(listTables().list, (std::vector<std::int16_t>{1, 2, 3, 7, 8}));
+  EXPECT_EQ(std::string(listText(), 4), "7 8 ");
+}
+
+TEST_F(JobPanel, IndependentCodesNeedAVariableAndDifferentValues) {
+  dataFile(5);
+  std::int16_t job = 0;
+  ASSERT_EQ(run("iaxi2<Enter>a'male'<Enter>b1<Enter>xb'female'<Enter>q1 3<Enter><Enter>", job), 0);
+  EXPECT_TRUE(shown("First select an independent variable."));
+  EXPECT_TRUE(shown("Select two different codes."));
+  const auto& jo = jobOptions();
+  EXPECT_EQ(jo.independent, 2);
+  EXPECT_EQ(jo.code1, 1.0f);
+  EXPECT_EQ(jo.code2, 2.0f);
+  EXPECT_EQ(std::string(panelSettings().pointLabels[1], 8), "FEMALE  ");
+  EXPECT_EQ(job, 4);
+}
+
+TEST_F(JobPanel, ConfidenceLevelRangeAndItsResetAfterARun) {
+  dataFile(5);
+  std::int16_t job = 0;
+  ASSERT_EQ(run("d<Esc>c1<Enter><CtrlBS>0.9999<Enter>v1<Enter><Enter>", job), 0);
+  EXPECT_TRUE(shown(" too large "));
+  EXPECT_NEAR(panelSettings().alpha, 0.0001f, 1e-6f);
+  EXPECT_NEAR(procedureAlpha(), 0.0001f, 1e-6f);
+  ASSERT_EQ(job, 1);
+  ASSERT_EQ(run("<Esc>", job), 1);  // a new visit after the run starts from 0.95 again
+  EXPECT_EQ(panelSettings().alpha, 0.0f);
+}
+
+TEST_F(JobPanel, OptionLineFlipsDeletionPrecisionAndMode) {
+  dataFile(5);
+  std::int16_t job = 0;
+  ASSERT_EQ(run("cdpmq1 2<Enter><Enter>", job), 0);
+  const auto& s = panelSettings();
+  EXPECT_EQ(s.deletion, 1);
+  EXPECT_EQ(s.precision, 0);
+  EXPECT_EQ(s.corrMode, 0);
+  EXPECT_EQ(jobOptions().mode, 2);
+  EXPECT_TRUE(shown("PAIRWISE"));
+  EXPECT_TRUE(shown("CROSSPR."));
+}
+
+TEST_F(JobPanel, StripKeysWeightOutputAndSelection) {
+  dataFile(5);
+  std::int16_t job = 0;
+  ASSERT_EQ(run("<F2>3<Enter><F4><F4><F8>V2='male'<Enter>y<Esc>", job), 1);
+  EXPECT_EQ(WGHT().on[0], 1);
+  EXPECT_EQ(WGHT().variable, 3);
+  EXPECT_EQ(ZOR().outputDest, 3);
+  EXPECT_EQ(ZOR().selectionState, 2);  // a changed condition is switched off on leaving
+  EXPECT_TRUE(shown("INCLUDE if:"));
+  EXPECT_EQ(includ().rec.opcodes[0], 2);
+}
+
+TEST(PairGrid, BitsCellsAndTheLimit) {
+  panelFile() = PanelFile{};
+  PGCLR(4);
+  int attr = 0;
+  PGCELL(2, 3, false, true, attr);
+  PGCELL(4, 1, true, true, attr);
+  EXPECT_TRUE(PGTEST(2, 3));
+  EXPECT_FALSE(PGTEST(3, 2));
+  EXPECT_EQ(markedPairs(), (std::vector<std::pair<int, int>>{{2, 3}, {4, 1}}));
+  EXPECT_TRUE(takePairs(markedPairs(), 2));
+  EXPECT_EQ(jobOptions().listKind, kSinglePairs);
+  EXPECT_EQ(jobOptions().nvars, 4);
+  EXPECT_EQ(jobOptions().listLength, 2);
+  EXPECT_EQ(listTables().distinct, (std::vector<std::int16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(listTables().list2, (std::vector<std::int16_t>{3, 1}));
+  EXPECT_FALSE(takePairs(markedPairs(), 1));
+  EXPECT_EQ(pairLimit(false), 500);
+  EXPECT_EQ(pairLimit(true), 250);
+  EXPECT_EQ(rowListLimit(300, 300), 6);
+  EXPECT_EQ(rowListLimit(120, 40), 50);
+  EXPECT_EQ(squareListLimit(kJobCorrelations, 120), 100);
+  EXPECT_EQ(squareListLimit(kJobDependentT, 120), 50);
+}
+
+TEST(SpecificationRoutines, SmallOnes) {
+  EXPECT_EQ(SDCORR(1), 0.0f);
+  EXPECT_FLOAT_EQ(SDCORR(2), std::sqrt(2.0f));
+  EXPECT_EQ(NEGR4(0xFFFFFFFFu), 0xFFFFFFFFu);
+  float x = 2.5f, y;
+  std::uint32_t bits;
+  std::memcpy(&bits, &x, 4);
+  bits = NEGR4(bits);
+  std::memcpy(&y, &bits, 4);
+  EXPECT_EQ(y, -2.5f);
+  EXPECT_EQ(NARR8(~std::uint64_t{0}), 0xFFFFFFFFu);
+  char out[8];
+  EXPECT_EQ(TRIMCP(8, "  ab c  ", out), 4);
+  EXPECT_EQ(std::string(out, 4), "ab c");
+  EXPECT_EQ(TRIMCP(3, "   ", out), 0);
+  EXPECT_EQ(HIBIT(0x17), 0x97);
+}
+
+}  // namespace
+}  // namespace zor::basic
