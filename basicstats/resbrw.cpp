@@ -113,6 +113,9 @@ int moveCursor(int key, Axis rows, Axis cols, bool wrap) {
   }
 }
 
+// The display character of special code 4: the rule character of the output style.
+char codeFour() { return static_cast<char>(PRNCHR()[11]); }
+
 // Significant length of a text: to its last character that is neither blank nor NUL.
 int significant(const char* text, int n) {
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
@@ -418,7 +421,7 @@ class Browser {
       if (!(t_.options & TabOption::NoUpperHead)) CUPST(L.top + 5, at, t_.headLength, upperPart(c));
       CUPST(L.top + 6, at, t_.headLength, lowerPart(c));
     }
-    const char code4 = nanMatch(4);
+    const char code4 = codeFour();
     const bool separators = (t_.options & TabOption::Separators) != 0;
     for (int i = 1; i <= L.rowsShown; ++i) {
       const int r = s_.firstRow + i, line = L.top + 6 + i;
@@ -446,7 +449,7 @@ class Browser {
     if (isCursor) s_.lowerRight = line >= L.lines - 8 && n + textColumn >= 45;
     if (t_.options & TabOption::Separators) {
       CUP(line, L.left + L.firstCell + (k - 1) * L.pitch);
-      const char code4 = nanMatch(4);
+      const char code4 = codeFour();
       if (n > 0 && text[0] == code4 && (n > 1 ? text[1] : text[0]) == code4) {
         VIA1CH(L.cellWidth, 0xC4, isCursor ? reverse : ATTRIB()[4]);
         return;

@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00,
                         kRight = 0x4D00, kPgDn = 0x5100, kEnd = 0x4F00, kHome = 0x4700, kF10 = 0x4400,
-                        kF3 = 0x3D00;
+                        kF3 = 0x3D00, kF8 = 0x4200;
 std::uint16_t letter(char c) { return static_cast<std::uint16_t>(static_cast<unsigned char>(c)); }
 
 // A table of values with its texts: rows x cols 4-byte values, headings VARnn / (unn).
@@ -431,4 +431,92 @@ TEST_F(Browser, SelectionGrid) {
   EXPECT_NE(row(snap(1), 14).find("????????"), std::string::npos);
   EXPECT_NE(row(snap(2), 14).find("‼‼‼‼‼‼‼‼"), std::string::npos);  // on now
   EXPECT_NE(row(snap(), 18).find(" <cr> - OK "), std::string::npos);
+}
+
+TEST_F(Browser, ResumeAppliesTheCellWindowsKeyAndEndsAsF10) {
+  Fixture f(100, 12);
+  auto t = f.table(TabOption::FKeys);
+  keys({kRight, kF3});
+  EXPECT_EQ(RESBRW(t), 0);
+  EXPECT_EQ(t.column, 2);
+  browserKeyWord() = 0x5000;  // Down, left by a cell window
+  t = f.table(TabOption::FKeys | TabOption::Resume);
+  EXPECT_EQ(RESBRW(t), 0);
+  EXPECT_EQ(t.key, 68);
+  EXPECT_EQ(t.row, 2);
+  EXPECT_EQ(t.column, 2);
+  EXPECT_EQ(browserKeyWord(), 0);
+}
+
+TEST_F(Browser, GraphOfTheCursorCellGoesToTheCaller) {
+  static int calls, gotRow, gotColumn, headers;
+  calls = headers = 0;
+  Fixture f(100, 12);
+  auto t = f.table(TabOption::FKeys);
+  t.graphMode = 32000;
+  t.graph = [](const void*, int, int, int& a, int& b, int&, int& kind) {
+    ++calls, gotRow = a, gotColumn = b;
+    EXPECT_EQ(kind, 0);
+  };
+  t.header = [](bool) { ++headers; };
+  keys({kDown, kDown, kRight, letter('g'), kEsc});
+  RESBRW(t);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(gotRow, 3);
+  EXPECT_EQ(gotColumn, 2);
+  EXPECT_EQ(headers, 3);  // shown, hidden for the graph, shown again with the table
+  // With the graph keys off nothing happens.
+  t = f.table(TabOption::NoGraph);
+  t.graphMode = 32000;
+  keys({letter('G'), kEsc});
+  RESBRW(t);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Browser, EightByteValuesAndF8) {
+  std::vector<double> values = {1.0 / 3.0, 2.0, 1234.5678901234, 4.0};
+  Fixture f(2, 2);
+  auto t = f.table(TabOption::Values8);
+  t.values = values.data();
+  keys({letter('S'), kF8});
+  EXPECT_EQ(RESBRW(t), 0);
+  EXPECT_EQ(t.key, 66);
+  EXPECT_EQ(f.text(1, 1), " .333333");  // decimals for 2, the column's largest
+  EXPECT_EQ(f.text(1, 2), "1234.568");
+  EXPECT_EQ(row(snap(2), 25), "Cell:                        .333333333333330000000  r-pRint cell  s-close Show)");
+}
+
+TEST_F(Browser, SeparatorRowsAndCellsOnTheScreen) {
+  Fixture f(3, 3);
+  std::memset(&f.rowHeads[8], '\xC4', 8);        // row 2 is a separator row
+  auto t = f.table(TabOption::Separators | TabOption::Supplied);
+  for (int c = 1; c <= 3; ++c) std::memset(&f.cells[static_cast<std::size_t>(((c - 1) * 3 + 1) * 8)], '\xC4', 8);
+  keys({kEsc});
+  RESBRW(t);
+  // The marker at the table's second column, rule lines over the cells' widths.
+  auto rules = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "─";
+    return s;
+  };
+  EXPECT_EQ(row(snap(1), 15), std::string(10, ' ') + "║" + rules(9) + " ║" + rules(14) + "│" + rules(14) + "│" + rules(14) + "║");
+}
+
+class LongBrowser : public Browser {
+ protected:
+  int rows() const override { return 50; }
+};
+
+TEST_F(LongBrowser, LinesKeySwitchesToTheLongScreenAndEscBack) {
+  Fixture f(100, 12);
+  auto t = f.table();
+  keys({letter('l'), letter('L'), letter('l'), kEsc});
+  RESBRW(t);
+  EXPECT_NE(row(snap(1), 1).find(" l-Lines:43/50  ←↑↓→ PgDn"), std::string::npos);
+  // 50 lines: 40 rows, the legend offers 25 lines.
+  EXPECT_EQ(lead(snap(2), 47, 14), "  ║ ROW040   ║");
+  EXPECT_NE(row(snap(2), 1).find(" l-Lines: 25   "), std::string::npos);
+  EXPECT_EQ(lead(snap(3), 22, 14), "  ║ ROW015   ║");
+  EXPECT_EQ(ZOR().screenLines, 25);
+  EXPECT_EQ(platform::console().screenRows, 25);
 }
