@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "library/filmem.h"
+#include "library/noecho.h"
 #include "library/pending.h"
+#include "library/zorerr.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 #include "platform/printer.h"
@@ -46,7 +48,7 @@ int PrintString(int port, const char* text, int n) {
 void ENDOUT(int unit) {
   ZOR().outputDest = 1;
   ENDFIL(unit);
-  if (!(NOCHXX()[0] & 1)) stopProgress();
+  if (!NOCHXX().idle) DSTOP();
 }
 
 int LineToPrn(int destination, const char* line) {
@@ -64,7 +66,8 @@ int LineToPrn(int destination, const char* line) {
   int port = JULPRN().printer;
   for (;;) {
     if (!StatOK(PRN_ST(port))) {
-      if (!ASKYES(" Printer not ready. Try again? (Y/N)")) {
+      static const char question[] = " Printer not ready. Try again? (Y/N)";
+      if (!ASKYES(question, sizeof question - 1)) {
         ENDOUT(7);
         return 0;
       }

@@ -333,6 +333,8 @@ void FREWDW() {
   auto& m = MEMPAR();
   if (m.saveAreaBlock > 0) MFREE(static_cast<Linear>(m.saveAreaBlock));
   m.saveAreaBlock = 0;
+  m.areaSize = 0;  // a later push must not write into the freed area
+  m.areaStart = 0;
   FERROR() = 0;
 }
 

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "library/conf.h"
 #include "library/coutprn.h"
 #include "library/filmem.h"
+#include "library/noecho.h"
 #include "library/pending.h"
 #include "library/szorx.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 
@@ -14,7 +17,6 @@ namespace zor {
 
 namespace {
 bool breakCaptured = false;
-bool windowAreaRegistered = false;
 
 void fill(char* field, std::size_t n, const char* text) {
   std::size_t len = std::strlen(text);
@@ -88,13 +90,18 @@ StartupAddresses& startupAddresses() {
 void INISWI(std::int16_t switches) {
   std::int16_t page = static_cast<std::int16_t>(std::abs(HLPPAG()));
   HLPPAG() = (switches & 1) ? page : static_cast<std::int16_t>(-page);
-  std::uint8_t* services = FNOECH_services();
-  for (int k = 1; k <= 10; ++k) services[k - 1] = (switches >> k) & 1 ? 0x81 : 0x00;
+  auto& services = FNOECH().services;
+  for (int k = 1; k <= 10; ++k) services[k - 1] = (switches >> k) & 1 ? kServiceOn : 0x00;
 }
 
 void CLARKB() {
   auto& con = platform::console();
-  (void)con.mouse();
+  // Mouse reset; the motion is counted from where the mouse is now.
+  M_RES();
+  int buttons = 0, x = 0, y = 0;
+  M_STAT(buttons, x, y);
+  LXLY01().x = static_cast<std::int16_t>(x);
+  LXLY01().y = static_cast<std::int16_t>(y);
   while (con.peekKey() != -1) con.waitKey();
 }
 
@@ -152,6 +159,8 @@ int INPRI() {
   }
   applyTuning();
   clamp(z.dataFileState, 1, 3);
+  CHKNAM(z.dataFileName, 41, z.dataFileState);
+  CHKNAM(z.selectionFileName, 41, z.selectionState);
   WGHT().on[0] = WGHT().on[1] = z.weightVariable > 0 ? 1 : 0;
   WGHT().variable = z.weightVariable > 0 ? z.weightVariable : std::int16_t{1};
   ENDFIL(8);
@@ -163,7 +172,7 @@ void INIFOR() {
   ID_PRG() = 1;
   JOBEXE() = 1;
   INPRI();
-  windowAreaRegistered = true;
+  INIMEM();
   CLARKB();
 }
 

@@ -6,7 +6,7 @@
 
 #include "library/coutprn.h"
 #include "library/filmem.h"
-#include "library/pending.h"
+#include "library/noecho.h"
 #include "library/scrutil.h"
 #include "library/zorblk.h"
 
@@ -64,7 +64,7 @@ void SKIPLN(int n) {
 }
 
 void PRTLIN() {
-  if (outputOff() || (NOCHXX()[0] & 2)) return;
+  if (outputOff() || NOCHXX().outputSuppress) return;
   int width = B().lineWidth;
   if (width > 127) width = 127;
   char* line = B1().line;

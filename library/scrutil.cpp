@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
+#include "library/child.h"
+#include "library/filmem.h"
 #include "library/noecho.h"
 #include "library/zorblk.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 
 namespace zor {
 
@@ -394,12 +399,41 @@ void GETTIM(int& hour, int& minute, int& second, int& hundredths) {
   hundredths = r.hundredths;
 }
 
-void EXITIS(int code) { platform::exitProcess(code & 0xFF); }
+void GETDFS(int drive, int& freeClusters, int& totalClusters, int& bytesPerSector, int& sectorsPerCluster) {
+  int error = 0;
+  std::string root = drive == 0 ? "." : platform::dos::hostPath(std::string(1, static_cast<char>('A' + drive - 1)) + ":", &error);
+  std::error_code ec;
+  auto space = std::filesystem::space(root.empty() ? "." : root, ec);
+  if (error || ec || drive < 0 || drive > 26) {
+    sectorsPerCluster = 0xFFFF;  // no such drive
+    freeClusters = totalClusters = bytesPerSector = 0;
+    return;
+  }
+  // Clusters are counted in 16 bits: the cluster grows until the disk fits.
+  bytesPerSector = 512;
+  std::uint64_t perCluster = 512;
+  while (space.capacity / perCluster > 0xFFFF && perCluster < 512ull * 32768) perCluster *= 2;
+  sectorsPerCluster = static_cast<int>(perCluster / 512);
+  totalClusters = static_cast<int>(std::min<std::uint64_t>(space.capacity / perCluster, 0xFFFF));
+  freeClusters = static_cast<int>(std::min<std::uint64_t>(space.available / perCluster, 0xFFFF));
+}
 
 int WAITIS() { return childReturnCode; }
 void setChildReturnCode(int code) { childReturnCode = code; }
 
-int ICOMM(const char*) { return 250; }
+int ICOMM(const char* tail) {
+  std::string_view command = tail;
+  if (command.size() >= 2 && command[0] == '/' && (command[1] == 'c' || command[1] == 'C')) command.remove_prefix(2);
+  while (!command.empty() && command.front() == ' ') command.remove_prefix(1);
+  std::uint8_t record[4 + 79] = {};
+  std::size_t n = std::min<std::size_t>(command.size(), 79);
+  record[0] = static_cast<std::uint8_t>(n + 4);
+  std::copy_n(command.begin(), n, record + 4);
+  int end = RunDosCmd(record);
+  if (end == kChildNotStarted) return 2;  // the command processor was not found
+  childReturnCode = end;
+  return 0;
+}
 
 void BITSET(std::uint8_t& byte, int k) { byte = static_cast<std::uint8_t>(byte | 1 << k); }
 void BITCLR(std::uint8_t& byte, int k) { byte = static_cast<std::uint8_t>(byte & ~(1 << k)); }
@@ -444,6 +478,11 @@ void cwritst1(std::string_view text, int n) {
 void cscrldw(int column, int row, int width, int height) { SCRLDW(column, row, width, height); }
 void cscrlup(int column, int row, int width, int height) { SCRLUP(column, row, width, height); }
 void csetatt(int attr) { SETATT(attr); }
+
+void CloseFile(int handle) {
+  if (handle >= 3) FCLOSE(handle);
+  FERROR() = 0;
+}
 
 int LastChar(const char* text, int n) {
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;

@@ -100,14 +100,17 @@ void XDELAY();
 float TIME(float divisor);  // seconds since midnight
 float TCLICK(float divisor);
 
-// --- DOS and bits --------------------------------------------------------------------------
+// --- DOS and bits (EXITIS is with the program end, library/szorx.h) ----------------------
 void SETBRK(int flag);
 int ISTBRK();
 void GETDAT(int& year, int& month, int& day, int& weekday);
 void GETTIM(int& hour, int& minute, int& second, int& hundredths);
-[[noreturn]] void EXITIS(int code);
+// Drive 0 the current one, 1 A:, ...; sectors per cluster FFFFh for a drive that does not exist.
+void GETDFS(int drive, int& freeClusters, int& totalClusters, int& bytesPerSector, int& sectorsPerCluster);
 int WAITIS();
 void setChildReturnCode(int code);  // kept for WAITIS by the child-program runner
+// Runs the command tail ("/c" and the command) through the command shell; 0 when it ran
+// (WAITIS gives its return code), else the DOS error of the start.
 int ICOMM(const char* tail);
 void BITSET(std::uint8_t& byte, int k);
 void BITCLR(std::uint8_t& byte, int k);
@@ -133,5 +136,6 @@ void cscrldw(int column, int row, int width, int height);
 void cscrlup(int column, int row, int width, int height);
 void csetatt(int attr);
 int LastChar(const char* text, int n);  // length without trailing blanks and NULs
+void CloseFile(int handle);             // closes handles from 3 up, then clears FERROR
 
 }  // namespace zor

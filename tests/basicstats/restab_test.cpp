@@ -60,7 +60,7 @@ struct Table {
   }
   static std::string two(int k) { return std::string(1, char('0' + k / 10)) + char('0' + k % 10); }
   static std::string cellText(int r, int c) {
-    char b[16];
+    char b[32];
     std::snprintf(b, sizeof b, "%5d.%02d", r, c);
     return b;
   }

@@ -16,7 +16,7 @@ TEST(DemoInTmux, GlyphsKeysAndExit211) {
   EXPECT_NE(s.find("☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"), std::string::npos) << s;
   EXPECT_NE(s.find("┌─┬┐ │┼│ └┴┘ ░▒▓█"), std::string::npos) << s;
   const std::pair<const char*, const char*> keys[] = {
-      {"F1", "key 3B00"}, {"M-F3", "key 6A00"}, {"C-Home", "key 7700"}, {"C-c", "key 2E03"},
+      {"F1", "key 3B00"}, {"M-F3", "key 6A00"}, {"C-Home", "key 7700"},
       {"r", "key 1372"}, {"Up", "key 4800"}, {"S-F1", "key 5400"}, {"C-F10", "key 6700"},
       {"PPage", "key 4900"}, {"DC", "key 5300"}, {"M-a", "key 1E00"}, {"Enter", "key 1C0D"}};
   for (const auto& [name, word] : keys) {
@@ -26,4 +26,23 @@ TEST(DemoInTmux, GlyphsKeysAndExit211) {
   tmux.send("Escape");
   EXPECT_EQ(tmux.waitExit(), 211);
   EXPECT_EQ(TempDir::read(dir.path() + "/conf_zor").size(), 6u * 81);
+}
+
+TEST(DemoInTmux, BreakKeyAsksOnceAndYesEndsWithStatusZero) {
+  TempDir dir;
+  Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_demo", dir.path());
+  ASSERT_TRUE(tmux.waitFor("ZOR frame demo"));
+  tmux.send("C-c");
+  ASSERT_TRUE(tmux.waitFor("INTERRUPT the program and return to ZOR main menu? (Y/N)"));
+  tmux.send("n");
+  tmux.send("r");
+  ASSERT_TRUE(tmux.waitFor("key 1372"));
+  EXPECT_EQ(tmux.screen().find("INTERRUPT"), std::string::npos) << tmux.screen();
+  tmux.send("C-c");
+  ASSERT_TRUE(tmux.waitFor("INTERRUPT the program"));
+  tmux.send("y");
+  EXPECT_EQ(tmux.waitExit(), 211);
+  std::string conf = TempDir::read(dir.path() + "/conf_zor");
+  ASSERT_GE(conf.size(), 5u * 81);
+  EXPECT_EQ(conf.substr(4 * 81 + 60, 5), "    0");  // exit status of a confirmed break
 }

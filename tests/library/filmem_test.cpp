@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "library/zorblk.h"
 #include "platform/dos.h"
 #include "tests/support/headless.h"
 #include "tests/support/tempdir.h"
@@ -14,6 +15,15 @@ using zor::testing::TempDir;
 
 namespace {
 // A 40-character blank-padded name field.
+// File tests run headless: a failure message waits for a key, answered here.
+class FileUnits : public zor::testing::HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    for (int i = 0; i < 20; ++i) screen->pushKeys({0x1C0D});
+  }
+};
+
 struct Field {
   char text[40];
   explicit Field(const std::string& s) {
@@ -28,7 +38,7 @@ void resetUnits() {
 }
 }  // namespace
 
-TEST(FileUnits, OutsideOneToNineDoNothing) {
+TEST_F(FileUnits, OutsideOneToNineDoNothing) {
   TempDir dir;
   resetUnits();
   TempDir::write("a.dat", "x");
@@ -42,7 +52,7 @@ TEST(FileUnits, OutsideOneToNineDoNothing) {
   EXPECT_EQ(FERROR(), 0);
 }
 
-TEST(FileUnits, MissingFileLeavesClosedUnitAndErrorTwo) {
+TEST_F(FileUnits, MissingFileLeavesClosedUnitAndErrorTwo) {
   TempDir dir;
   resetUnits();
   DISK().setPosition(3, 1234);
@@ -61,7 +71,7 @@ TEST(FileUnits, MissingFileLeavesClosedUnitAndErrorTwo) {
   EXPECT_EQ(FERROR(), 0);
 }
 
-TEST(FileUnits, NamesAreFoundWhateverTheirCase) {
+TEST_F(FileUnits, NamesAreFoundWhateverTheirCase) {
   TempDir dir;
   resetUnits();
   TempDir::write("Mixed.ZOR", "hello");
@@ -74,7 +84,7 @@ TEST(FileUnits, NamesAreFoundWhateverTheirCase) {
   ENDFIL(1);
 }
 
-TEST(FileUnits, LongReadsGoInChunksAndNegativeCountsMoveBack) {
+TEST_F(FileUnits, LongReadsGoInChunksAndNegativeCountsMoveBack) {
   TempDir dir;
   resetUnits();
   std::string bytes(70000 + 10, '\0');
@@ -98,7 +108,7 @@ TEST(FileUnits, LongReadsGoInChunksAndNegativeCountsMoveBack) {
   ENDFIL(2);
 }
 
-TEST(FileUnits, ShortReadFailsAndClearsError) {
+TEST_F(FileUnits, ShortReadFailsAndClearsError) {
   TempDir dir;
   resetUnits();
   TempDir::write("short.dat", "abc");
@@ -111,7 +121,7 @@ TEST(FileUnits, ShortReadFailsAndClearsError) {
   ENDFIL(4);
 }
 
-TEST(FileUnits, WriteThenReadBackAndZeroByteWriteTruncates) {
+TEST_F(FileUnits, WriteThenReadBackAndZeroByteWriteTruncates) {
   TempDir dir;
   resetUnits();
   CREATF(5, Field("out.dat").text);
@@ -124,7 +134,7 @@ TEST(FileUnits, WriteThenReadBackAndZeroByteWriteTruncates) {
   EXPECT_EQ(TempDir::read("out.dat"), "abc");
 }
 
-TEST(FileUnits, FailedSeekMovesNothing) {
+TEST_F(FileUnits, FailedSeekMovesNothing) {
   TempDir dir;
   resetUnits();
   CREATF(1, Field("seek.dat").text);
@@ -139,7 +149,7 @@ TEST(FileUnits, FailedSeekMovesNothing) {
   EXPECT_EQ(TempDir::read("seek.dat"), "");
 }
 
-TEST(FileUnits, DeltrmDeletesOnlyOpenScratchUnits) {
+TEST_F(FileUnits, DeltrmDeletesOnlyOpenScratchUnits) {
   TempDir dir;
   resetUnits();
   std::memcpy(FILNAM().name[1], Field("scr2.tmp").text, 40);
@@ -207,8 +217,11 @@ TEST_F(WorkMemoryShort, ShortMemoryBeepsAndIsRefused) {
   a.limitFree(128000);
   MEMFRE(0);
   std::int32_t b = 0;
+  BELLC() = 1.0f;
+  screen->pushKeys({0x1C0D});  // message 8 waits for a key
   EXPECT_EQ(ASGMEM(128001, b), 1);
   EXPECT_EQ(screen->bells, 1);
+  EXPECT_TRUE(screen->keys.empty());
   EXPECT_EQ(ASGMEM(128000, b), 0);
   FREMEM();
   a.limitFree(platform::kHeapEnd - platform::kHeapBase);

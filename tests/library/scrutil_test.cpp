@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "library/filmem.h"
+#include "library/szorx.h"
 #include "platform/clock.h"
 #include "tests/library/screen_support.h"
 
@@ -323,6 +326,24 @@ TEST_F(ScreenTest, TeletypeOutputAndBits) {
   EXPECT_EQ(INTBIT(b, 0), 1);
   EXPECT_EQ(INTBIT(b, 7), 0);
   EXPECT_THROW(EXITIS(0x1D3), platform::ProgramExit);
+}
+
+TEST_F(ScreenTest, CommandShellDiskSpaceAndHandles) {
+  EXPECT_EQ(ICOMM("/c exit 7"), 0);
+  EXPECT_EQ(WAITIS(), 7);
+  EXPECT_EQ(ICOMM("/C true"), 0);
+  EXPECT_EQ(WAITIS(), 0);
+  int freeClusters, totalClusters, bytesPerSector, sectorsPerCluster;
+  GETDFS(0, freeClusters, totalClusters, bytesPerSector, sectorsPerCluster);
+  EXPECT_EQ(bytesPerSector, 512);
+  EXPECT_GT(totalClusters, 0);
+  EXPECT_LE(freeClusters, totalClusters);
+  unsetenv("ZOR_DRIVE_Q");
+  GETDFS(17, freeClusters, totalClusters, bytesPerSector, sectorsPerCluster);
+  EXPECT_EQ(sectorsPerCluster, 0xFFFF);
+  FERROR() = 6;
+  CloseFile(2);  // a standard handle stays open
+  EXPECT_EQ(FERROR(), 0);
 }
 
 }  // namespace

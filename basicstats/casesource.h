@@ -1,0 +1,68 @@
+// The case source the computing kernels read: one case record at a time, its values exactly as
+// stored (4 or 8 little-endian bytes each) and the case's weight. The module's case reader is one
+// such source; tests use sources in memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace zor::basic {
+
+struct CaseRecord {
+  const std::uint8_t* values = nullptr;  // slot k (0-based) at values + k * width
+  float w4 = 1.0f;                       // the case weight in both widths (1 without weighting)
+  double w8 = 1.0;
+};
+
+class CaseSource {
+ public:
+  virtual ~CaseSource() = default;
+  virtual int width() const = 0;                  // bytes per value: 4 or 8
+  virtual std::int32_t caseCount() const = 0;     // case records in the file
+  virtual void DATRWD() = 0;                      // back to the first case record
+  // Reads case caseno (1-based): 0 use it, 1 skip it (selection, weight not above 0), 2 stop.
+  virtual int RDCASE(std::int32_t caseno, CaseRecord& rec) = 0;
+};
+
+// The variables of a list: their slots in the record and their missing-data codes.
+struct VarList {
+  std::vector<int> slot;
+  std::vector<std::array<std::uint8_t, 8>> mdcode;
+  int size() const { return static_cast<int>(slot.size()); }
+};
+
+inline std::uint32_t le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+inline std::uint64_t le64(const std::uint8_t* p) {
+  return std::uint64_t{le32(p)} | std::uint64_t{le32(p + 4)} << 32;
+}
+
+// A value equals its missing-data code byte for byte: the first 4 bytes, and for width 8 all 8.
+inline bool ISMISS(const std::uint8_t* value, const std::uint8_t* code, int width) {
+  return width == 8 ? le64(value) == le64(code) : le32(value) == le32(code);
+}
+
+// A value of the record widened (4-byte) or kept (8-byte) as an 8-byte real.
+inline double valueAsDouble(const std::uint8_t* p, int width) {
+  if (width == 8) {
+    const std::uint64_t u = le64(p);
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+  }
+  const std::uint32_t u = le32(p);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+// A value narrowed (8-byte) or kept (4-byte) as a 4-byte real.
+inline float valueAsFloat(const std::uint8_t* p, int width) {
+  return static_cast<float>(valueAsDouble(p, width));
+}
+
+}  // namespace zor::basic

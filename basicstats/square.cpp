@@ -1,0 +1,589 @@
+// The five kernels of the square matrices and the spreading into result layers.
+//
+// The per-case loops run across the inner index j of a row: each co-moment (and each pair's
+// accumulator set) is updated with exactly the operations of the scalar formulas, so lanes
+// change nothing but the speed. The pairwise pass keeps its pair weights in 8 bytes; while every
+// weight so far is a whole number and the total is at most 2^24 the 4-byte quotients by them are
+// the same numbers, and the pass runs on 4-byte copies.
+#include "basicstats/square.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "basicstats/marker.h"
+#include "basicstats/sink.h"
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace zor::basic {
+namespace {
+
+using v8f = float __attribute__((vector_size(32)));
+using v8i = std::int32_t __attribute__((vector_size(32)));
+using v4d = double __attribute__((vector_size(32)));
+
+template <class V, class T>
+inline void vload(V& v, const T* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+template <class V, class T>
+inline void vstore(T* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// C[base + j] += dx[j] * t for j < n (one row of the casewise co-moments).
+template <class T, class V>
+inline void axpyRow(T* c, const T* dx, T t, int n) {
+  constexpr int L = static_cast<int>(sizeof(V) / sizeof(T));
+  int j = 0;
+  for (; j + L <= n; j += L) {
+    V cv, dv;
+    vload(cv, c + j);
+    vload(dv, dx + j);
+    cv = cv + dv * t;
+    vstore(c + j, cv);
+  }
+  for (; j < n; ++j) c[j] = c[j] + dx[j] * t;
+}
+
+[[gnu::target_clones("avx2", "default")]] void casewiseRows4(float* c, const float* dx,
+                                                              const float* t, int nv) {
+  for (int i = 1; i < nv; ++i) axpyRow<float, v8f>(c + packedIndex(i, 0), dx, t[i], i);
+}
+
+[[gnu::target_clones("avx2", "default")]] void casewiseRows8(double* c, const double* dx,
+                                                              const double* t, int nv) {
+  for (int i = 1; i < nv; ++i) axpyRow<double, v4d>(c + packedIndex(i, 0), dx, t[i], i);
+}
+
+// The pair accumulators of the pairwise pass, as plain pointers into the packed arrays.
+struct PairState {
+  float* wf;  // 4-byte pair weights while they are exact
+  float* mx;  // row mean (variable i)
+  float* vx;  // row V
+  float* my;  // column mean (variable j)
+  float* vy;  // column V
+  float* c;   // co-moment
+};
+
+// One pair step in 4 bytes with a 4-byte weight total (PMPAR4 with exact totals).
+inline void pairStep(const PairState& s, int k, float x, float y, float w) {
+  const float W = s.wf[k];
+  const float W1 = W + w;
+  const float ratio = W / W1;
+  s.wf[k] = W1;
+  const float dx = x - s.mx[k];
+  const float ex = w * dx / W1;
+  s.mx[k] = s.mx[k] + ex;
+  s.vx[k] = (s.vx[k] + dx * ex) * ratio;
+  const float dy = y - s.my[k];
+  const float ey = w * dy / W1;
+  s.c[k] = (x - s.mx[k]) * (y - s.my[k]) * w + s.c[k];
+  s.my[k] = s.my[k] + ey;
+  s.vy[k] = (s.vy[k] + dy * ey) * ratio;
+}
+
+// Row i of one case: pairs (i, j < i) whose z[j] is not the marker.
+[[gnu::target_clones("avx2", "default")]] void pairRows4(const PairState& s, const float* z,
+                                                          const unsigned char* valid, int nv,
+                                                          float w) {
+  for (int i = 1; i < nv; ++i) {
+    if (!valid[i]) continue;
+    const int base = packedIndex(i, 0);
+    const float x = z[i];
+    int j = 0;
+    for (; j + 8 <= i; j += 8) {
+      const int k = base + j;
+      v8f y, W, mx, vx, my, vy, c;
+      vload(y, z + j);
+      v8i yb;
+      vload(yb, z + j);
+      const v8i ok = yb != -1;
+      vload(W, s.wf + k);
+      vload(mx, s.mx + k);
+      vload(vx, s.vx + k);
+      vload(my, s.my + k);
+      vload(vy, s.vy + k);
+      vload(c, s.c + k);
+      const v8f W1 = W + w;
+      const v8f ratio = W / W1;
+      const v8f dx = x - mx;
+      const v8f ex = w * dx / W1;
+      const v8f mx1 = mx + ex;
+      const v8f vx1 = (vx + dx * ex) * ratio;
+      const v8f dy = y - my;
+      const v8f ey = w * dy / W1;
+      const v8f c1 = (x - mx1) * (y - my) * w + c;
+      const v8f my1 = my + ey;
+      const v8f vy1 = (vy + dy * ey) * ratio;
+      vstore(s.wf + k, ok ? W1 : W);
+      vstore(s.mx + k, ok ? mx1 : mx);
+      vstore(s.vx + k, ok ? vx1 : vx);
+      vstore(s.my + k, ok ? my1 : my);
+      vstore(s.vy + k, ok ? vy1 : vy);
+      vstore(s.c + k, ok ? c1 : c);
+    }
+    for (; j < i; ++j)
+      if (valid[j]) pairStep(s, base + j, x, z[j], w);
+  }
+}
+
+// Reads the list's values of one case; false when one is missing (casewise).
+template <class T>
+bool fetchAll(const CaseRecord& rec, const VarList& list, int width, T* x) {
+  for (int i = 0; i < list.size(); ++i) {
+    const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
+    if (ISMISS(p, list.mdcode[i].data(), width)) return false;
+    if constexpr (sizeof(T) == 4)
+      x[i] = valueAsFloat(p, width);
+    else
+      x[i] = valueAsDouble(p, width);
+  }
+  return true;
+}
+
+// The casewise pass in either width; the finishing is the caller's.
+template <class T>
+int casewisePass(Engine& e, CaseSource& src, const VarList& list, T* mean, T* v, T* como) {
+  const int nv = list.size(), width = src.width();
+  std::vector<T> x(nv), prev(nv, T(0)), dx(nv), t(nv);
+  CaseRecord rec;
+  src.DATRWD();
+  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
+    const int rc = src.RDCASE(caseno, rec);
+    if (rc == 2) return 2;
+    if (rc == 1) continue;
+    e.wght.w4 = rec.w4;
+    e.wght.w8 = rec.w8;
+    const T w = sizeof(T) == 4 ? T(rec.w4) : T(rec.w8);
+    e.jobopt.totalWeight += static_cast<double>(w);
+    if (!fetchAll(rec, list, width, x.data())) continue;
+    double newW;
+    for (int i = 0; i < nv; ++i) dx[i] = x[i] - prev[i];
+    if constexpr (sizeof(T) == 4) {
+      float ratio;
+      WADD4(e.wght, e.jobopt.validWeight, newW, ratio);
+      for (int i = 0; i < nv; ++i) {
+        float newMean;
+        PMUPD4(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
+        t[i] = (x[i] - newMean) * w;
+      }
+      casewiseRows4(como, dx.data(), t.data(), nv);
+    } else {
+      double ratio;
+      WADD8(e.wght, e.jobopt.validWeight, newW, ratio);
+      for (int i = 0; i < nv; ++i) {
+        double newMean;
+        PMUPD8(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
+        t[i] = (x[i] - newMean) * w;
+      }
+      casewiseRows8(como, dx.data(), t.data(), nv);
+    }
+    for (int i = 0; i < nv; ++i) prev[i] = mean[i];
+  }
+  return 0;
+}
+
+// Casewise finishing: SDs (or RMS), coefficients, diagonal SD^2 and 1.
+template <class T>
+void casewiseFinish(Engine& e, int nv, const T* mean, T* sd, T* como, T* coef) {
+  bool& zero = e.jobopt.zeroFlag;
+  const bool cross = e.opt.crossProducts;
+  for (int i = 0; i < nv; ++i) {
+    if constexpr (sizeof(T) == 4)
+      MOMSD4(sd[i], mean[i], zero, cross);
+    else
+      MOMSD8(sd[i], mean[i], zero, cross);
+    for (int j = 0; j < i; ++j) {
+      const int k = packedIndex(i, j);
+      if constexpr (sizeof(T) == 4)
+        CORFN4(e.jobopt.validWeight, como[k], mean[i] * mean[j], sd[i] * sd[j], coef[k], zero, cross);
+      else
+        CORFN8(e.jobopt.validWeight, como[k], mean[i] * mean[j], sd[i] * sd[j], coef[k], zero, cross);
+    }
+    const int kd = packedIndex(i, i);
+    como[kd] = sd[i] * sd[i];
+    if (sd[i] > T(0))
+      coef[kd] = T(1);
+    else
+      coef[kd] = sizeof(T) == 4 ? T(MARK4) : T(MARK8);
+  }
+}
+
+// Count of pair k rounded and tested against the threshold; returns the unrounded weight.
+double roundAndTest(Engine& e, SquareArrays& a, int k) {
+  const double w = CNTRND(a.weight.data(), a.count.data(), k);
+  if (w / e.jobopt.totalWeight < static_cast<double>(e.jobopt.threshold)) e.jobopt.missingFlag = true;
+  return w;
+}
+
+inline float clamp1(float r) { return std::copysign(std::fabs(r) < 1.0f ? std::fabs(r) : 1.0f, r); }
+
+}  // namespace
+
+void SquareArrays::resize(int n) {
+  nv = n;
+  const auto np = static_cast<std::size_t>(TRISIZ(n));
+  const auto nn = static_cast<std::size_t>(n);
+  for (auto* v : {&coef, &como, &colMean, &rowMean, &colSD, &rowSD}) v->assign(np, 0.0f);
+  weight.assign(np, 0.0);
+  count.assign(np, 0);
+  mean.assign(nn, 0.0f);
+  sd.assign(nn, 0.0f);
+  for (auto* v : {&mean8, &v8, &sd8, &weight8}) v->assign(nn, 0.0);
+  como8.assign(np, 0.0);
+  coef8.assign(np, 0.0);
+}
+
+int KCASE4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
+  const int nv = list.size();
+  std::vector<float> v(static_cast<std::size_t>(nv), 0.0f);
+  if (casewisePass<float>(e, src, list, a.mean.data(), v.data(), a.como.data()) == 2) return 2;
+  ENDPAS(e);
+  if (e.jobopt.validWeight > 0.0) {
+    a.sd = v;
+    casewiseFinish<float>(e, nv, a.mean.data(), a.sd.data(), a.como.data(), a.coef.data());
+  }
+  return WRNCOD(e);
+}
+
+int KCASE8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
+  const int nv = list.size();
+  if (casewisePass<double>(e, src, list, a.mean8.data(), a.v8.data(), a.como8.data()) == 2) return 2;
+  ENDPAS(e);
+  if (e.jobopt.validWeight > 0.0) {
+    a.sd8 = a.v8;
+    casewiseFinish<double>(e, nv, a.mean8.data(), a.sd8.data(), a.como8.data(), a.coef8.data());
+  }
+  return WRNCOD(e);
+}
+
+int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, const double* mu,
+           const double* s) {
+  const int nv = list.size(), width = src.width();
+  const auto np = a.weight.size();
+  std::vector<float> z(static_cast<std::size_t>(nv)), wf(np);
+  std::vector<unsigned char> valid(static_cast<std::size_t>(nv));
+  for (std::size_t k = 0; k < np; ++k) wf[k] = static_cast<float>(a.weight[k]);
+  bool exact = true;  // every pair weight is still a whole number of at most 2^24
+  for (std::size_t k = 0; k < np && exact; ++k)
+    exact = a.weight[k] == std::floor(a.weight[k]) && a.weight[k] <= 16777216.0;
+  const PairState st{wf.data(), a.rowMean.data(), a.rowSD.data(), a.colMean.data(), a.colSD.data(),
+                     a.como.data()};
+  CaseRecord rec;
+  src.DATRWD();
+  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
+    const int rc = src.RDCASE(caseno, rec);
+    if (rc == 2) {
+      if (exact)
+        for (std::size_t k = 0; k < np; ++k) a.weight[k] = wf[k];
+      return 1;
+    }
+    if (rc == 1) continue;
+    e.wght.w4 = rec.w4;
+    e.wght.w8 = rec.w8;
+    const float w = rec.w4;
+    e.jobopt.totalWeight += static_cast<double>(w);
+    if (exact && !(w == std::floor(w) && e.jobopt.totalWeight <= 16777216.0)) {
+      exact = false;
+      for (std::size_t k = 0; k < np; ++k) a.weight[k] = wf[k];
+    }
+    bool anyValid = false;
+    for (int i = 0; i < nv; ++i) {
+      const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
+      valid[i] = !ISMISS(p, list.mdcode[i].data(), width);
+      if (!valid[i]) {
+        z[i] = MARK4;
+        continue;
+      }
+      anyValid = true;
+      if (mu && s)
+        z[i] = static_cast<float>((valueAsDouble(p, width) - mu[i]) / s[i]);
+      else
+        z[i] = valueAsFloat(p, width);
+    }
+    if (exact) {
+      pairRows4(st, z.data(), valid.data(), nv, w);
+      for (int i = 0; i < nv; ++i) {
+        if (!valid[i]) continue;
+        const int kd = packedIndex(i, i);
+        const float newW = wf[kd] + w;
+        const float ratio = wf[kd] / newW;
+        wf[kd] = newW;
+        float old;
+        PMUPD4(e.wght, z[i], a.rowMean[kd], a.rowSD[kd], newW, ratio, old, false);
+      }
+    } else {
+      for (int i = 0; i < nv; ++i) {
+        if (!valid[i]) continue;
+        const int base = packedIndex(i, 0);
+        for (int j = 0; j < i; ++j)
+          if (valid[j])
+            PMPAR4(e.wght, z[i], z[j], a.weight[base + j], a.rowMean[base + j], a.rowSD[base + j],
+                   a.colMean[base + j], a.colSD[base + j], a.como[base + j]);
+        const int kd = base + i;
+        double newW;
+        float ratio, old;
+        WADD4(e.wght, a.weight[kd], newW, ratio);
+        PMUPD4(e.wght, z[i], a.rowMean[kd], a.rowSD[kd], newW, ratio, old, false);
+      }
+    }
+    if (anyValid) e.jobopt.validWeight += static_cast<double>(w);
+  }
+  if (exact)
+    for (std::size_t k = 0; k < np; ++k) a.weight[k] = wf[k];
+  return 0;
+}
+
+int KPAIR4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
+  if (KPASS2(e, src, list, a, nullptr, nullptr) == 1) return 2;
+  ENDPAS(e);
+  if (!(e.jobopt.validWeight > 0.0)) return WRNCOD(e);
+  const bool cross = e.opt.crossProducts;
+  bool& zero = e.jobopt.zeroFlag;
+  for (int i = 0; i < list.size(); ++i) {
+    for (int j = 0; j < i; ++j) {
+      const int k = packedIndex(i, j);
+      const double w = roundAndTest(e, a, k);
+      CORPR4(a.rowMean[k], a.rowSD[k], a.colMean[k], a.colSD[k], w, a.como[k], a.coef[k], zero, cross);
+    }
+    const int kd = packedIndex(i, i);
+    roundAndTest(e, a, kd);
+    const float m = a.rowMean[kd];
+    a.colMean[kd] = m;
+    a.mean[i] = m;
+    float s = a.rowSD[kd];
+    s = cross ? std::sqrt(s + m * m) : std::sqrt(s);
+    a.rowSD[kd] = a.colSD[kd] = a.sd[i] = s;
+    a.como[kd] = s * s;
+    if (s > 0.0f) {
+      a.coef[kd] = 1.0f;
+    } else {
+      a.coef[kd] = MARK4;
+      zero = true;
+    }
+  }
+  return WRNCOD(e);
+}
+
+int KPASS1(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
+  const int nv = list.size(), width = src.width();
+  e.wght.doublePrecision = true;
+  CaseRecord rec;
+  src.DATRWD();
+  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
+    const int rc = src.RDCASE(caseno, rec);
+    if (rc == 2) return 2;
+    if (rc == 1) continue;
+    e.wght.w4 = rec.w4;
+    e.wght.w8 = rec.w8;
+    e.jobopt.totalWeight += rec.w8;
+    bool anyValid = false;
+    for (int i = 0; i < nv; ++i) {
+      const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
+      if (ISMISS(p, list.mdcode[i].data(), width)) continue;
+      anyValid = true;
+      double newW, ratio, old;
+      WADD48(e.wght, a.weight8[i], newW, ratio);
+      PMUPD8(e.wght, valueAsDouble(p, width), a.mean8[i], a.v8[i], newW, ratio, old, false);
+    }
+    if (anyValid) e.jobopt.validWeight += rec.w8;
+  }
+  src.DATRWD();
+  ENDPAS(e);
+  std::vector<std::int32_t> rounded(static_cast<std::size_t>(nv));
+  for (int i = 0; i < nv; ++i) {
+    a.mean[i] = static_cast<float>(a.mean8[i]);
+    a.sd8[i] = std::sqrt(a.v8[i]);
+    a.sd[i] = static_cast<float>(a.sd8[i]);
+    if (a.sd[i] < 1.0e-16f) e.jobopt.zeroFlag = true;
+    CNTRND(a.weight8.data(), rounded.data(), i);
+    if (rounded[i] == 0) e.jobopt.missingFlag = true;
+  }
+  if (e.jobopt.zeroFlag) return 1;
+  e.wght.doublePrecision = false;
+  ACCRST(e);
+  return 0;
+}
+
+int KPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
+  // Standardized in 8 bytes with the first pass's 8-byte means and SDs; z is then narrowed.
+  if (KPASS2(e, src, list, a, a.mean8.data(), a.sd8.data()) == 1) return 2;
+  ENDPAS(e);
+  const bool cross = e.opt.crossProducts;
+  bool& zero = e.jobopt.zeroFlag;
+  for (int i = 0; i < list.size(); ++i) {
+    const double mui = a.mean8[i], si = a.sd8[i];
+    for (int j = 0; j < i; ++j) {
+      const double muj = a.mean8[j], sj = a.sd8[j];
+      const int k = packedIndex(i, j);
+      const double w = roundAndTest(e, a, k);
+      if (!(w > 0.0)) {
+        zero = true;
+        a.coef[k] = MARK4;
+        continue;
+      }
+      const float mi = a.rowMean[k], vi = a.rowSD[k], mj = a.colMean[k], vj = a.colSD[k];
+      const float c = static_cast<float>(static_cast<double>(a.como[k]) / w);
+      a.rowMean[k] = static_cast<float>(mi * si + mui);
+      a.colMean[k] = static_cast<float>(mj * sj + muj);
+      float q;
+      if (!cross) {
+        // sqrt(V) of z, or 0 with the zero flag; the SDs are then scaled back by the 8-byte s.
+        float ri = vi, rj = vj;
+        SDFROM(e, 1.0f, ri, a.rowSD.data(), k);
+        SDFROM(e, 1.0f, rj, a.colSD.data(), k);
+        a.rowSD[k] = static_cast<float>(ri * si);
+        a.colSD[k] = static_cast<float>(rj * sj);
+        q = ri * rj;
+        if (q > 0.0f) {
+          const float r = clamp1(c / q);
+          a.coef[k] = r;
+          a.como[k] = static_cast<float>(r * q * si * sj);
+        }
+      } else {
+        const double Qi = ((double(mi) * mi + vi) * si + 2.0 * mui * mi) * si + mui * mui;
+        const double Qj = ((double(mj) * mj + vj) * sj + 2.0 * muj * mj) * sj + muj * muj;
+        float ri = Qi > 0.0 ? static_cast<float>(std::sqrt(Qi)) : 0.0f;
+        float rj = Qj > 0.0 ? static_cast<float>(std::sqrt(Qj)) : 0.0f;
+        if (ri == 0.0f || rj == 0.0f) zero = true;
+        a.rowSD[k] = ri;
+        a.colSD[k] = rj;
+        q = ri * rj;
+        const double P = si * sj * (double(c) + double(mi) * mj) + si * muj * mi + sj * mui * mj +
+                         mui * muj;
+        if (q > 0.0f) {
+          a.coef[k] = clamp1(static_cast<float>(P / q));
+          a.como[k] = static_cast<float>(P);
+        }
+      }
+      if (!(q > 0.0f)) {
+        zero = true;
+        a.coef[k] = a.como[k] = MARK4;
+      }
+    }
+    const int kd = packedIndex(i, i);
+    CNTRND(a.weight.data(), a.count.data(), kd);
+    a.rowMean[kd] = a.colMean[kd] = static_cast<float>(mui);
+    double sdi = si;
+    if (cross) sdi = std::sqrt(si * si + mui * mui);
+    if (!(sdi > 0.0)) zero = true;
+    a.rowSD[kd] = a.colSD[kd] = static_cast<float>(sdi);
+    a.como[kd] = static_cast<float>(sdi * sdi);
+    a.coef[kd] = sdi > 0.0 ? 1.0f : MARK4;
+    if (cross) a.sd[i] = static_cast<float>(sdi);
+  }
+  return WRNCOD(e);
+}
+
+int MATCMP(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
+  beginRun();
+  a.resize(list.size());
+  int rc;
+  if (e.opt.pairwise && !e.opt.doublePrecision) {
+    rc = KPAIR4(e, src, list, a);
+  } else if (e.opt.pairwise) {
+    rc = KPASS1(e, src, list, a);
+    if (rc == 1) return 1;
+    if (rc == 2) return 3;
+    rc = KPAIR8(e, src, list, a);
+  } else if (!e.opt.doublePrecision) {
+    rc = KCASE4(e, src, list, a);
+  } else {
+    rc = KCASE8(e, src, list, a);
+    if (rc != 2) {
+      for (int i = 0; i < a.nv; ++i) {
+        a.mean[i] = static_cast<float>(a.mean8[i]);
+        a.sd[i] = static_cast<float>(a.sd8[i]);
+      }
+      for (std::size_t k = 0; k < a.coef.size(); ++k) {
+        a.coef[k] = narrow(a.coef8[k]);
+        a.como[k] = narrow(a.como8[k]);
+      }
+    }
+  }
+  return rc == 1 ? 2 : rc == 2 ? 3 : 0;
+}
+
+void SQRLAY(const Engine& e, SquareKind kind, const SquareArrays& a, SquareLayers& out) {
+  const int nv = a.nv;
+  const auto nn = static_cast<std::size_t>(nv) * static_cast<std::size_t>(nv);
+  out.nv = nv;
+  for (auto* v : {&out.coef, &out.colMean, &out.rowMean, &out.colSD, &out.rowSD}) v->assign(nn, 0.0f);
+  out.count.assign(nn, 0);
+  const bool pairwise = e.opt.pairwise, ssN1 = e.opt.ssN1, ttest = kind == SquareKind::TTests;
+  const std::int32_t valid = e.jobopt.validCases;
+  auto cell = [nv](int r, int c) { return static_cast<std::size_t>(r) * static_cast<std::size_t>(nv) + static_cast<std::size_t>(c); };
+  for (int i = nv - 1; i >= 0; --i) {
+    for (int j = i; j >= 0; --j) {
+      const int k = packedIndex(i, j);
+      const std::size_t c = cell(i, j);
+      const std::int32_t n = pairwise ? a.count[k] : valid;
+      out.count[c] = n;
+      float cm, rm, cs, rs;
+      if (pairwise) {
+        cm = a.colMean[k], rm = a.rowMean[k], cs = a.colSD[k], rs = a.rowSD[k];
+      } else {
+        cm = a.mean[j], rm = a.mean[i], cs = a.sd[j], rs = a.sd[i];
+      }
+      if (ttest) {
+        float t = a.coef[k], D, SDD, p;
+        DEPTT4(n, cm, rm, cs, rs, t, D, SDD, p, ssN1);
+        out.coef[c] = t;
+        out.rowMean[c] = D;
+        out.rowSD[c] = SDD;
+        out.colMean[c] = p;
+        out.colSD[c] = cs;
+      } else {
+        out.coef[c] = a.coef[k];
+        if (pairwise) {
+          out.colMean[c] = cm;
+          out.rowMean[c] = rm;
+          out.colSD[c] = SDN1F4(cs, n, ssN1);
+          out.rowSD[c] = SDN1F4(rs, n, ssN1);
+        }
+      }
+    }
+  }
+  for (int i = 0; i < nv; ++i) {
+    for (int j = i + 1; j < nv; ++j) {
+      const std::size_t up = cell(i, j), lo = cell(j, i);
+      out.count[up] = out.count[lo];
+      if (ttest) {
+        out.coef[up] = isMark4(out.coef[lo]) ? MARK4 : -out.coef[lo];
+        out.colMean[up] = out.colMean[lo];
+        out.rowMean[up] = isMark4(out.rowMean[lo]) ? MARK4 : -out.rowMean[lo];
+        out.rowSD[up] = out.rowSD[lo];
+      } else {
+        out.coef[up] = out.coef[lo];
+        out.rowMean[up] = out.colMean[lo];
+        out.rowSD[up] = out.colSD[lo];
+      }
+    }
+  }
+  out.vcount.assign(static_cast<std::size_t>(nv), valid);
+  if (pairwise)
+    for (int i = 0; i < nv; ++i) out.vcount[i] = a.count[packedIndex(i, i)];
+  out.sd = a.sd;
+  out.sdN.assign(static_cast<std::size_t>(nv), 0.0f);
+  SDFMT4(nv, out.sd.data(), out.sdN.data(), out.vcount.data(), valid, pairwise, true, ssN1);
+}
+
+int SQRCMP(Engine& e, SquareKind kind, CaseSource& src, const VarList& list, SquareArrays& a,
+           SquareLayers& out) {
+  const int rc = MATCMP(e, src, list, a);
+  if (rc == 3) return 1;
+  e.jobopt.status = static_cast<std::int16_t>(rc == 1 ? 4 : e.jobopt.missingFlag ? 1 : 0);
+  if (e.jobopt.validCases == 0) {
+    currentSink().message(31);
+    return 4;
+  }
+  if (e.jobopt.status == 4) {
+    currentSink().message(32);
+    return 4;
+  }
+  SQRLAY(e, kind, a, out);
+  return 0;
+}
+
+}  // namespace zor::basic

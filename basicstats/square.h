@@ -1,0 +1,62 @@
+// Square correlation and dependent t-test matrices of one variable list: the computation pass
+// MATCMP with its five kernels over a case source, and the spreading of the packed results
+// into full result layers (with the t-tests). The screens that show them live elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "basicstats/casesource.h"
+#include "basicstats/engine.h"
+
+namespace zor::basic {
+
+// Packed lower triangle with diagonal (TRISIZ(nv) entries, row by row) and per-variable vectors.
+struct SquareArrays {
+  int nv = 0;
+  std::vector<float> coef, como, colMean, rowMean, colSD, rowSD;
+  std::vector<double> weight;        // pair weight totals
+  std::vector<std::int32_t> count;   // pair weights rounded (CNTRND)
+  std::vector<float> mean, sd;       // per variable (SD with divisor N, or RMS)
+  // Double casewise: 8-byte means, V, co-moments (then covariances) and coefficients;
+  // double pairwise first pass: means, V, then s = sqrt(V), and the variables' weights.
+  std::vector<double> mean8, v8, sd8, como8, coef8, weight8;
+
+  void resize(int n);
+};
+
+// 0 done, 2 done with warnings, 1 zero variance in the double pairwise first pass,
+// 3 the case source stopped (read error or break).
+int MATCMP(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
+
+// Kernels: 0 done, 1 done with warnings, 2 stopped (KPASS1: 1 zero variance).
+int KCASE4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
+int KCASE8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
+int KPAIR4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
+int KPASS1(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
+int KPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
+// The pairwise pass (0 done, 1 stopped); standardizes by mu and s when both are given.
+int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, const double* mu,
+           const double* s);
+
+// Full result layers, nv x nv, cell (a, b) at a * nv + b (row variable a, column variable b).
+struct SquareLayers {
+  int nv = 0;
+  std::vector<float> coef, colMean, rowMean, colSD, rowSD;
+  std::vector<std::int32_t> count;
+  std::vector<float> sd, sdN;         // SD vector with the SD option, and its divisor-N copy
+  std::vector<std::int32_t> vcount;   // per-variable counts (pairwise: diagonal counts)
+};
+
+enum class SquareKind { Correlations = 1, TTests = 2 };
+
+// Spreads the packed results into layers, mirrors them, forms the t-tests and applies the SD option.
+void SQRLAY(const Engine& e, SquareKind kind, const SquareArrays& a, SquareLayers& out);
+
+// The computing part of the square-matrix driver: MATCMP, then SQRLAY. Returns 1 when the pass
+// stopped (read error or break), 4 after message 31 (no valid case) or 32 (zero variance in the
+// double pairwise first pass, status word 4), 0 with the layers ready and the warning code set.
+int SQRCMP(Engine& e, SquareKind kind, CaseSource& src, const VarList& list, SquareArrays& a,
+           SquareLayers& out);
+
+}  // namespace zor::basic
