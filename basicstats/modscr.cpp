@@ -5,6 +5,9 @@
 
 #include "basicstats/restab.h"
 #include "basicstats/tablay.h"
+#include "library/msgs.h"
+#include "library/noecho.h"
+#include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/zorblk.h"
 
@@ -51,14 +54,11 @@ void MODFRM(int top, int left, int rowHeadWidth, int cellWidth, int colsShown, i
 
 bool OUTCHK() {
   if (ZOR().outputDest >= 2) return true;
-  BELL();
-  CUPEL(LINEND(0), 1);
-  REVERS();
-  WRITST(28, " Set printer (or disk file) ");
-  NORMAL();
-  I16A0();
-  CUPEL(LINEND(0), 1);
-  return false;
+  BEEP(1);
+  msgs21(12);
+  MENUH0();
+  LASTCH() = 0;
+  return ZOR().outputDest >= 2;
 }
 
 }  // namespace zor::basic

@@ -10,11 +10,8 @@ namespace zor::basic {
 // browse prompt (OUTCHO mode 1).
 void MODFRM(int top, int left, int rowHeadWidth, int cellWidth, int colsShown, int rowsShown,
             int scrollFlags, int frameOption, int options, int right);
-// True when an output destination is set; otherwise a beep and the message on the last line.
-// True when an output destination is set; otherwise a beep and the message on the last
-// line until a key.
-// True when an output destination is set; otherwise a beep and the message on the last
-// line until a key.
+// True when an output destination is set; otherwise a beep, message 12 and the hot-key
+// window, and true when the user set one there.
 bool OUTCHK();
 
 }  // namespace zor::basic

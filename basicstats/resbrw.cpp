@@ -5,7 +5,6 @@
 #include "basicstats/resbrw.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,19 +13,30 @@
 #include "basicstats/tablay.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
+#include "library/editln.h"
+#include "library/msgs.h"
+#include "library/newm89.h"
+#include "library/noecho.h"
 #include "library/prtlin.h"
 #include "library/scrutil.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
-#include "platform/console.h"
 
 namespace zor::basic {
 
 namespace {
 
-enum Scan : int {
-  kF1 = 59, kF8 = 66, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-  kEnd = 79, kDown = 80, kPgDn = 81, kCtrlLeft = 115, kCtrlRight = 116,
-};
+enum Scan : int { kF1 = 59, kF8 = 66, kF10 = 68 };
+
+// One key through the key reader: 0 when none came, else the character (27 for Esc) or, for
+// an extended key, 0 with its scan code.
+bool readKey(int& ch, int& scan) {
+  int key = 0;
+  const int kind = KEYCLS(key);
+  ch = kind == 2 ? 27 : kind == 0 ? key : 0;
+  scan = kind == 1 ? key : 0;
+  return key != 255;
+}
 
 struct Layout {
   int lines = 25, rowHeadWidth = 0, cellWidth = 0, rowsShown = 0, colsShown = 0, firstCell = 0,
@@ -51,68 +61,6 @@ State& state() {
   return s;
 }
 
-// One axis of the cursor: position in the window (1-based), offset scrolled off, window and
-// total sizes.
-struct Axis {
-  int& pos;
-  int& off;
-  int vis, tot;
-  int abs() const { return pos + off; }
-  int window() const { return std::min(vis, tot); }
-  void toFirst() { pos = 1, off = 0; }
-  void toLast() { off = std::max(0, tot - vis), pos = window(); }
-  void back() { pos > 1 ? --pos : --off; }
-  void forward() { pos < window() ? ++pos : ++off; }
-};
-
-// Up / Left: at the first row, with wrap, to the last row of the previous column.
-bool stepBack(Axis& a, Axis& other, bool wrap) {
-  if (a.abs() > 1) return a.back(), true;
-  if (!wrap) return false;
-  a.toLast();
-  if (other.abs() > 1) other.back(); else other.toLast();
-  return true;
-}
-bool stepForward(Axis& a, Axis& other, bool wrap) {
-  if (a.abs() < a.tot) return a.forward(), true;
-  if (!wrap) return false;
-  a.toFirst();
-  if (other.abs() < other.tot) other.forward(); else other.toFirst();
-  return true;
-}
-bool pageBack(Axis& a, Axis& other, bool wrap) {
-  if (a.abs() <= 1) return stepBack(a, other, wrap);
-  if (a.pos == 1) a.off = std::max(0, a.off + 1 - a.vis);
-  a.pos = 1;
-  return true;
-}
-bool pageForward(Axis& a, Axis& other, bool wrap) {
-  if (a.abs() >= a.tot) return stepForward(a, other, wrap);
-  if (a.pos < a.window()) {
-    a.pos = std::min(a.window(), a.tot - a.off);
-  } else {
-    a.off = std::min(a.off + a.vis - 1, a.tot - a.vis);
-  }
-  return true;
-}
-
-// The cursor mover over the rows and columns in use; 0 when the key was taken.
-int moveCursor(int key, Axis rows, Axis cols, bool wrap) {
-  switch (key) {
-    case kHome: rows.toFirst(), cols.toFirst(); return 0;
-    case kEnd: rows.toLast(), cols.toLast(); return 0;
-    case kUp: return stepBack(rows, cols, wrap) ? 0 : 1;
-    case kDown: return stepForward(rows, cols, wrap) ? 0 : 1;
-    case kPgUp: return pageBack(rows, cols, wrap) ? 0 : 1;
-    case kPgDn: return pageForward(rows, cols, wrap) ? 0 : 1;
-    case kLeft: return stepBack(cols, rows, wrap) ? 0 : 1;
-    case kRight: return stepForward(cols, rows, wrap) ? 0 : 1;
-    case kCtrlLeft: return pageBack(cols, rows, wrap) ? 0 : 1;
-    case kCtrlRight: return pageForward(cols, rows, wrap) ? 0 : 1;
-    default: return 1;
-  }
-}
-
 // The display character of special code 4: the rule character of the output style.
 char codeFour() { return static_cast<char>(PRNCHR()[11]); }
 
@@ -130,9 +78,9 @@ class Browser {
     const bool resume = (t_.options & TabOption::Resume) && s_.haveLayout;
     int pending = 0;
     if (resume) {
-      const int word = static_cast<std::uint16_t>(browserKeyWord());
+      const int word = static_cast<std::uint16_t>(LASTCH());
       if (word > 256) {
-        browserKeyWord() = 0;
+        LASTCH() = 0;
         if (move(word / 256)) pending = kF10;
         drawTable();
       } else {
@@ -154,12 +102,7 @@ class Browser {
     for (;;) {
       int ch = 0, scan = pending;
       pending = 0;
-      if (scan == 0) {
-        const std::uint16_t word = I16A0();
-        ch = word & 0xFF;
-        scan = word >> 8;
-        if (ch != 0 && ch != 0xE0) scan = 0;
-      }
+      if (scan == 0 && !readKey(ch, scan)) continue;
       if (scan != 0) {
         if (((t_.options & TabOption::FKeys) && scan >= kF1 && scan <= kF10) ||
             ((t_.options & TabOption::Values8) && scan == kF8))
@@ -180,7 +123,7 @@ class Browser {
         outcho(0, true);
         outcho(1);
       }
-      const int up = std::toupper(ch);
+      const int up = UPCASE(ch);
       if (ch == ' ' && grid()) {
         toggleCell();
       } else if (up == 'G' && !(t_.options & TabOption::NoGraph)) {
@@ -304,7 +247,7 @@ class Browser {
     tab.textOffset = static_cast<std::int16_t>(L.textOffset);
     tab.tableWidth = static_cast<std::int16_t>(printWidth);
     s_.haveLayout = true;
-    CUPEL(1, 1);
+    CLRHNT();
     SETSCR(L.lines > 25 ? 1 : 0);
   }
 
@@ -338,8 +281,8 @@ class Browser {
 
   bool move(int scan) {
     const bool wrap = !(t_.options & TabOption::LeaveAtEdge);
-    int taken = moveCursor(scan, Axis{s_.curRow, s_.firstRow, L_.rowsShown, t_.rows},
-                           Axis{s_.curCol, s_.firstCol, L_.colsShown, t_.columns}, wrap);
+    const int taken = ARROWS(scan, s_.curRow, s_.curCol, s_.firstRow, s_.firstCol, L_.rowsShown,
+                             L_.colsShown, t_.rows, t_.columns, wrap ? 1 : 0);
     s_.lastRow = absRow();
     s_.lastCol = absCol();
     return taken == 0;
@@ -352,7 +295,9 @@ class Browser {
   }
   void format() {
     const int W = t_.cellTextLength;
+    PROGRS(t_.columns);
     for (int c = t_.columns; c >= 1; --c) {
+      TERMOM(t_.columns - c + 1);
       const int k = formatByte(c);
       if (k <= -100) continue;
       double m = 0.0;
@@ -378,6 +323,7 @@ class Browser {
         std::memcpy(cellText(r, c), text.data(), static_cast<std::size_t>(W));
       }
     }
+    DSTOP();
   }
 
   void outcho(int mode, bool quiet = false) const {
@@ -395,22 +341,18 @@ class Browser {
     drawTable();
   }
 
-  void hotWord(const char* text) const {
-    SETTT3();
-    WRITST(1, text);
-    NORMAL();
-    WRITST(static_cast<int>(std::strlen(text)) - 1, text + 1);
-  }
+  static void hotWord(const char* text) { WRIMOP(1, static_cast<int>(std::strlen(text)), text); }
 
   void drawTable() {
     const Layout& L = L_;
     NORMAL();
     const bool view = s_.fullView && !supplied();
-    CUPEL(L.lines, 1);
     if (view) {
       CUP(L.lines, 30);
       WRITST(9, "(expand: ");
       for (const char* w : {"c-Cell ", "a-All;  ", "r-pRint cell  ", "s-close Show)"}) hotWord(w);
+    } else {
+      CLRLST();
     }
     const int reverse = ATTRIB()[6], normal = ATTRIB()[1];
     for (int k = 1; k <= L.colsShown; ++k) {
@@ -486,7 +428,7 @@ class Browser {
   }
 
   void toggleView() {
-    if (s_.fullView) CUPEL(L_.lines, 1);
+    if (s_.fullView) CLRLST();
     s_.fullView = !s_.fullView;
     if (!s_.fullView && L_.rowsShown >= L_.lines - 9)
       drawAll();
@@ -508,48 +450,8 @@ class Browser {
     std::memcpy(cellText(r, c), text.data(), static_cast<std::size_t>(n));
   }
 
-  // The last screen line, kept while the edit prompt stands there.
-  struct SavedLine {
-    std::uint8_t cells[160];
-  };
-  SavedLine saveLastLine() const {
-    SavedLine s;
-    auto& con = platform::console();
-    const Linear at = con.videoBase + static_cast<Linear>((L_.lines - 1) * 160);
-    for (int i = 0; i < 160; ++i) s.cells[i] = platform::arena().byte(at + static_cast<Linear>(i));
-    return s;
-  }
-  void restoreLastLine(const SavedLine& s) const {
-    auto& con = platform::console();
-    const Linear at = con.videoBase + static_cast<Linear>((L_.lines - 1) * 160);
-    for (int i = 0; i < 160; ++i) platform::arena().setByte(at + static_cast<Linear>(i), s.cells[i]);
-  }
-
-  // A line editor on `field` at (line, column) until Enter or Esc; returns the ending key.
-  static int editField(std::string& field, int line, int column) {
-    const int n = static_cast<int>(field.size());
-    int pos = 0;
-    for (;;) {
-      SETTT2();
-      CUPST(line, column, n, field.data());
-      JUMPXY(column + pos, line);
-      const std::uint16_t word = I16A0();
-      const int ch = word & 0xFF, scan = word >> 8;
-      if (ch == 13 || ch == 27) return ch;
-      if (ch == 0 || ch == 0xE0) {
-        if (scan == kLeft && pos > 0) --pos;
-        if (scan == kRight && pos < n - 1) ++pos;
-      } else if (ch == 8) {
-        if (pos > 0) field.erase(static_cast<std::size_t>(--pos), 1).push_back(' ');
-      } else if (ch >= 32) {
-        field[static_cast<std::size_t>(pos)] = static_cast<char>(ch);
-        if (pos < n - 1) ++pos;
-      }
-    }
-  }
-
   void edit() {
-    const SavedLine saved = saveLastLine();
+    REMLST();
     CUP(L_.lines, 1);
     VIA1CH(80, ' ', ATTRIB()[2]);
     REVERS();
@@ -557,11 +459,13 @@ class Browser {
     NORMAL();
     const int n = t_.cellTextLength;
     char* text = cellText(absRow(), absCol());
-    std::string field(text, static_cast<std::size_t>(n));
-    field += ' ';
-    t_.key = editField(field, L_.top + 6 + s_.curRow, L_.left + L_.textOffset - 1 + s_.curCol * L_.pitch);
-    if (t_.key == 13) std::memcpy(text, field.data(), static_cast<std::size_t>(n));
-    restoreLastLine(saved);
+    CLRBUF();
+    std::memcpy(B1().line, text, static_cast<std::size_t>(n));
+    int mode = 0, c = 1, e = 1;
+    EDITLM(mode, t_.key, L_.top + 6 + s_.curRow, L_.left + L_.textOffset - 1 + s_.curCol * L_.pitch,
+           B1().line, n + 1, n + 1, c, e);
+    if (t_.key == 13) std::memcpy(text, B1().line, static_cast<std::size_t>(n));
+    RETLST();
     NORMAL();
     drawTable();
   }
@@ -609,12 +513,12 @@ class Browser {
     outcho(2);
     header(false);
     for (bool done = false; !done;) {
-      const std::uint16_t word = I16A0();
-      int ch = word & 0xFF;
-      if (ch == 0 || ch == 0xE0) continue;
-      if (ch == 27) break;
-      if (ch == 13) ch = 'A';
-      switch (std::toupper(ch)) {
+      int key = 0;
+      const int kind = KEYCLS(key);
+      if (kind == 1 || key == 255) continue;
+      if (kind == 2) break;
+      if (key == 13) key = 'A';
+      switch (UPCASE(key)) {
         case 'S': outtab(s_.firstRow, s_.firstCol, L_.rowsShown, L_.colsShown), done = true; break;
         case 'C': outtab(0, s_.firstCol, t_.rows, L_.colsShown), done = true; break;
         case 'A': printAll(), done = true; break;
@@ -634,7 +538,7 @@ class Browser {
     s_.firstRow = std::max(0, at - L_.rowsShown);
     s_.curRow = at - s_.firstRow;
     flags();
-    CUPEL(1, 1);
+    CLRHNT();
     drawAll();
   }
 
@@ -644,7 +548,7 @@ class Browser {
     if (t_.graphMode == 32000 && t_.graph) {
       int a = absRow(), b = absCol(), selector = t_.graphMode, kind = 0;
       t_.graph(t_.values, t_.ld, t_.ld2, a, b, selector, kind);
-      CUPEL(1, 1);
+      CLRHNT();
       drawAll();
       return;
     }
@@ -674,17 +578,12 @@ class Browser {
     t_.key = scan;
     t_.row = absRow();
     t_.column = s_.lowerRight ? -absCol() : absCol();
-    browserKeyWord() = 0;
+    LASTCH() = 0;
     return 0;
   }
 };
 
 }  // namespace
-
-std::int16_t& browserKeyWord() {
-  static std::int16_t word = 0;
-  return word;
-}
 
 void resetBrowser() { state() = State{}; }
 

@@ -52,8 +52,6 @@ struct ResTable {
 // 1 when the user left with Esc, 0 for every other way out.
 std::int16_t RESBRW(ResTable& t);
 
-// The key word the cell windows leave for the resume option (scan code x 256).
-std::int16_t& browserKeyWord();
 // Forgets the kept cursor, layout and view state (a new module run).
 void resetBrowser();
 

@@ -11,7 +11,9 @@
 #include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/filmem.h"
+#include "library/noecho.h"
 #include "library/prtlin.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "tests/library/screen_support.h"
 #include "tests/support/tempdir.h"
@@ -74,9 +76,9 @@ struct Fixture {
 class SnapConsole : public platform::HeadlessConsole {
  public:
   using HeadlessConsole::HeadlessConsole;
-  void present() override {
-    HeadlessConsole::present();
+  std::uint16_t waitKey() override {
     snaps.push_back(text());
+    return HeadlessConsole::waitKey();
   }
   std::vector<std::string> snaps;
 };
@@ -90,6 +92,7 @@ class Browser : public zor::testing::ScreenTest {
     plain_ = platform::setConsole(std::move(snap));
     screen = console_;
     zor::testing::resetScreenState();
+    INIMEM();  // the window save area of the start-up, for the progress box
     resetBrowser();
     B().charStyle = 2;
     B().lineWidth = 79;
@@ -306,7 +309,7 @@ TEST_F(Browser, EditKeepsOrTakesTheText) {
   auto t = f.table();
   keys({letter('e'), letter('X'), letter('Y'), kEnter, kDown, letter('E'), letter('Z'), kEsc, kEsc});
   RESBRW(t);
-  EXPECT_EQ(f.text(1, 1), "XY010000");
+  EXPECT_EQ(f.text(1, 1), "XY1.0100");  // typed in insert mode, cut to the text length
   EXPECT_EQ(f.text(2, 1), "2.010000");
   EXPECT_NE(row(snap(2), 25).find(" Enter text into current cell (or <esc>)"), std::string::npos);
   EXPECT_EQ(row(snap(), 25), "");  // the last line is given back
@@ -439,13 +442,13 @@ TEST_F(Browser, ResumeAppliesTheCellWindowsKeyAndEndsAsF10) {
   keys({kRight, kF3});
   EXPECT_EQ(RESBRW(t), 0);
   EXPECT_EQ(t.column, 2);
-  browserKeyWord() = 0x5000;  // Down, left by a cell window
+  LASTCH() = 0x5000;  // Down, left by a cell window
   t = f.table(TabOption::FKeys | TabOption::Resume);
   EXPECT_EQ(RESBRW(t), 0);
   EXPECT_EQ(t.key, 68);
   EXPECT_EQ(t.row, 2);
   EXPECT_EQ(t.column, 2);
-  EXPECT_EQ(browserKeyWord(), 0);
+  EXPECT_EQ(LASTCH(), 0);
 }
 
 TEST_F(Browser, GraphOfTheCursorCellGoesToTheCaller) {
