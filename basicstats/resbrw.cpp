@@ -19,6 +19,7 @@
 #include "library/noecho.h"
 #include "library/prtlin.h"
 #include "library/scrutil.h"
+#include "library/szorx.h"
 #include "library/windows.h"
 #include "library/zorblk.h"
 
@@ -26,7 +27,7 @@ namespace zor::basic {
 
 namespace {
 
-enum Scan : int { kF1 = 59, kF8 = 66, kF10 = 68 };
+enum Scan : int { kF1 = 59, kF8 = 66, kF10 = 68, kPgDn = 81 };
 
 // One key through the key reader: 0 when none came, else the character (27 for Esc) or, for
 // an extended key, 0 with its scan code.
@@ -75,6 +76,8 @@ class Browser {
   Browser(ResTable& t, State& s) : t_(t), s_(s), L_(s.layout) {}
 
   std::int16_t run() {
+    MOUSE().cleared = 0;
+    CLARKB();
     const bool resume = (t_.options & TabOption::Resume) && s_.haveLayout;
     int pending = 0;
     if (resume) {
@@ -103,6 +106,20 @@ class Browser {
       int ch = 0, scan = pending;
       pending = 0;
       if (scan == 0 && !readKey(ch, scan)) continue;
+      if (MOUSE().lastWasMouse && scan == 0) {
+        // Mouse keys: the right button edits (or ends the grid), both leave, the left
+        // button draws the graph and its double click acts as F10.
+        if (ch == 13) {
+          if (grid()) return gridEnd();
+          edit();
+          continue;
+        }
+        if (ch == ' ') ch = 'G';
+        if (ch == 'D' || ch == 'd') ch = 0, scan = kF10;
+        if (ch != 27 && ch != 'G' && scan == 0) continue;
+      } else if (MOUSE().lastWasMouse && scan == kPgDn) {
+        scan = kF10;
+      }
       if (scan != 0) {
         if (((t_.options & TabOption::FKeys) && scan >= kF1 && scan <= kF10) ||
             ((t_.options & TabOption::Values8) && scan == kF8))
@@ -147,9 +164,7 @@ class Browser {
       } else if (ch == 27) {
         return escape();
       } else if (ch == 13 && grid()) {
-        t_.key = 0;
-        screenTo25();
-        return 0;
+        return gridEnd();
       }
     }
   }
@@ -560,6 +575,12 @@ class Browser {
   void screenTo25() {
     ZOR().screenLines = 25;
     SETSCR(0);
+  }
+
+  std::int16_t gridEnd() {
+    t_.key = 0;
+    screenTo25();
+    return 0;
   }
 
   std::int16_t escape() {

@@ -12,6 +12,7 @@
 #include "basicstats/tablay.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
+#include "library/editln.h"
 #include "library/msgs.h"
 #include "library/prtlin.h"
 #include "library/scrutil.h"
@@ -190,10 +191,8 @@ void SIGHNT() {
   const auto& s = SIGBLK();
   CUP(LINEND(0), 72);
   if (s.active && TABLAY().standardMode) {
-    SETTT3();
-    WRITST(2, "F7");
     NORMAL();
-    WRITST(2, " \xE0");
+    WRIMOP(2, 4, "F7 \xE0");
     if (s.alpha > 0.0f) {
       std::string text = "=" + alphaText(s.alpha);
       WRITST(static_cast<int>(text.size()), text.c_str());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,15 +73,27 @@ struct Fixture {
   }
 };
 
-// The headless screen that keeps what it showed at every key wait.
+// The headless screen that keeps what it showed at every key wait and gives the test's keys
+// one at a time as they are asked for (so that the browser's drain at its start finds none).
 class SnapConsole : public platform::HeadlessConsole {
  public:
   using HeadlessConsole::HeadlessConsole;
   std::uint16_t waitKey() override {
     snaps.push_back(text());
+    if (keys.empty() && !script.empty()) {
+      keys.push_back(script.front());
+      script.pop_front();
+    }
     return HeadlessConsole::waitKey();
   }
+  // A left double click made at the next look at the keyboard.
+  int peekKey() override {
+    if (doubleClick) mouse().pressCount[0] = 2, doubleClick = false;
+    return HeadlessConsole::peekKey();
+  }
   std::vector<std::string> snaps;
+  std::deque<std::uint16_t> script;
+  bool doubleClick = false;
 };
 
 class Browser : public zor::testing::ScreenTest {
@@ -107,7 +120,7 @@ class Browser : public zor::testing::ScreenTest {
     platform::setConsole(std::move(plain_));
     ScreenTest::TearDown();
   }
-  void keys(std::initializer_list<std::uint16_t> k) { screen->pushKeys(k); }
+  void keys(std::initializer_list<std::uint16_t> k) { console_->script.insert(console_->script.end(), k); }
   // The screen at the n-th key wait (1-based), or the last one.
   std::string snap(int n = 0) const {
     const auto& s = console_->snaps;
@@ -522,4 +535,17 @@ TEST_F(LongBrowser, LinesKeySwitchesToTheLongScreenAndEscBack) {
   EXPECT_EQ(lead(snap(3), 22, 14), "  ║ ROW015   ║");
   EXPECT_EQ(ZOR().screenLines, 25);
   EXPECT_EQ(platform::console().screenRows, 25);
+}
+
+TEST_F(Browser, KeysTypedAheadAreDrainedAndTheMouseDoubleClickActsAsF10) {
+  Fixture f(3, 3);
+  auto t = f.table(TabOption::FKeys);
+  screen->pushKeys({kEsc});  // typed before the table came up
+  MOUSE().present = 1;
+  screen->mouse().present = true;
+  console_->doubleClick = true;
+  EXPECT_EQ(RESBRW(t), 0);
+  EXPECT_EQ(t.key, 68);
+  MOUSE().present = 0;
+  screen->mouse() = platform::MouseState{};
 }
