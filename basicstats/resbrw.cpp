@@ -29,8 +29,8 @@ namespace {
 
 enum Scan : int { kF1 = 59, kF8 = 66, kF10 = 68, kPgDn = 81 };
 
-// One key through the key reader: 0 when none came, else the character (27 for Esc) or, for
-// an extended key, 0 with its scan code.
+// One key through the key reader: false when none came, else the character (27 for Esc) or,
+// for an extended key, 0 with its scan code.
 bool readKey(int& ch, int& scan) {
   int key = 0;
   const int kind = KEYCLS(key);
@@ -84,7 +84,11 @@ class Browser {
       const int word = static_cast<std::uint16_t>(LASTCH());
       if (word > 256) {
         LASTCH() = 0;
-        if (move(word / 256)) pending = kF10;
+        if (move(word / 256)) {
+          pending = kF10;
+        } else if (t_.options & TabOption::LeaveAtEdge) {
+          return keyExit(word / 256);
+        }
         drawTable();
       } else {
         drawAll();
@@ -220,8 +224,10 @@ class Browser {
     tab.rowHeadLength = static_cast<std::int16_t>(t_.rowHeadLength);
     tab.cellTextLength = static_cast<std::int16_t>(t_.cellTextLength);
     tab.headLength = static_cast<std::int16_t>(t_.headLength);
-    L.rowHeadWidth = std::max(t_.rowHeadWidth, t_.rowHeadLength + 2);
-    const int baseCell = std::max({t_.cellWidth, t_.cellTextLength + 1, t_.headLength + 1});
+    // Widths that would put the table past the 80 columns are narrowed: one cell and the
+    // row headings always fit.
+    const int baseCell = std::min(std::max({t_.cellWidth, t_.cellTextLength + 1, t_.headLength + 1}), 60);
+    L.rowHeadWidth = std::min(std::max(t_.rowHeadWidth, t_.rowHeadLength + 2), 76 - baseCell);
     L.rowsShown = std::min({t_.rowsToShow + L.lines - 25, t_.rows, L.lines - 10});
     L.firstCell = L.rowHeadWidth + 2;
     L.pitch = baseCell + 1;
@@ -391,7 +397,7 @@ class Browser {
           VIA1CH(1, ' ', normal);
       }
       SETATT(cursorRow ? reverse : normal);
-      CUPST(line, L.left + 2, t_.rowHeadLength, rowHead(r));
+      CUPST(line, L.left + 2, std::min(t_.rowHeadLength, L.rowHeadWidth - 2), rowHead(r));
       for (int k = 1; k <= L.colsShown; ++k) drawCell(r, s_.firstCol + k, line, k, cursorRow && k == s_.curCol);
     }
     NORMAL();

@@ -194,7 +194,8 @@ void SIGHNT() {
     NORMAL();
     WRIMOP(2, 4, "F7 \xE0");
     if (s.alpha > 0.0f) {
-      std::string text = "=" + alphaText(s.alpha);
+      const std::string text = alphaText(s.alpha);
+      WRITCH('=');
       WRITST(static_cast<int>(text.size()), text.c_str());
     } else {
       WRITST(5, "     ");

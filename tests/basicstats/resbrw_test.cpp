@@ -382,7 +382,7 @@ TEST_F(Browser, LayoutThatWouldNeverEnd) {
   t.columnsToShow = 13;
   t.titleWidth = 62;
   std::vector<char> texts(4 * 11 * 4, ' '), heads;
-  for (int c = 1; c <= 11; ++c) Fixture::add(heads, "C" + Fixture::two(c) + " ");
+  for (int c = 1; c <= 11; ++c) Fixture::add(heads, std::string(1, 'C').append(Fixture::two(c)).append(1, ' '));
   t.cells = texts.data();
   t.upperHeads = t.lowerHeads = heads.data();
   keys({kEsc});
@@ -422,7 +422,7 @@ TEST_F(Browser, SignificanceColours) {
   keys({kEsc});
   RESBRW(t);
   auto hex = [](int a) {
-    char b[3];
+    char b[16];
     std::snprintf(b, sizeof b, "%02X", a);
     return std::string(b);
   };
@@ -548,4 +548,15 @@ TEST_F(Browser, KeysTypedAheadAreDrainedAndTheMouseDoubleClickActsAsF10) {
   EXPECT_EQ(t.key, 68);
   MOUSE().present = 0;
   screen->mouse() = platform::MouseState{};
+}
+
+TEST_F(Browser, RowHeadingsWiderThanTheScreen) {
+  Fixture f(3, 3);
+  auto t = f.table();
+  t.rowHeadWidth = 70;  // no cell fits beside them: one column is still shown
+  keys({kRight, kEsc});
+  EXPECT_EQ(RESBRW(t), 1);
+  // The headings are narrowed so that the table stays on the screen's 80 columns.
+  EXPECT_EQ(row(snap(1), 12), "║" + std::string(67, ' ') + "║ VAR01   ║");
+  EXPECT_EQ(row(snap(1), 14), "║ ROW001" + std::string(60, ' ') + "║ 1.010000║");
 }

@@ -147,7 +147,7 @@ class TablePrint : public zor::testing::ScreenTest {
   std::string out;
   int page = 1;
   void pageHeader() {
-    char p[8];
+    char p[16];
     std::snprintf(p, sizeof p, "%3d", page++);
     out += page == 2 ? "\r\n" : "\r\x0C";
     out += "\r\n" + at({{1, "ZOR/3:  BASIC STATISTICS"}, {50, "12-06-26"}, {60, "09:05:07"}, {72, "PAGE"}, {77, p}});
@@ -295,8 +295,8 @@ TEST_F(TablePrint, NarrowCellsHaveNoInnerLines) {
   // Cell width 5 (pitch 6), texts of 4, heading parts of 4, two-part headings.
   layout(8, 4, 4, 5, 10);
   Table t(2);
-  std::vector<char> cells;
-  for (const char* s : {"  .1", "  .2", "  .3", "  .4", "  .5", "  .6"}) cells.insert(cells.end(), s, s + 4);
+  const std::string column = "  .1  .2  .3  .4  .5  .6";
+  std::vector<char> cells(column.begin(), column.end());
   const char heads[] = "AGE WT  SIZEH2  RATEBETA";
   TableTexts x{t.titles, heads, heads, t.rowHeads.data(), cells.data(), 2};
   OUTTAB(0, 0, 2, 3, 20, 2, 10, 70, 0, x, 0, 4, 14, 5, TabOption::TwoPartHeads);
