@@ -381,6 +381,13 @@ class Browser {
       const int attr = k == s_.curCol ? reverse : normal;
       const int at = L.left + L.headOffset - 1 + k * L.pitch;
       SETATT(attr);
+      const auto& tab = TABLAY();
+      if (tab.numberedColumns) {
+        CUPST(L.top + 5, at, 6, tab.columnLabel);
+        const std::string number = formatInt(c + tab.columnBase, 6);
+        CUPST(L.top + 6, at, 6, number.data());
+        continue;
+      }
       if (!(t_.options & TabOption::NoUpperHead)) CUPST(L.top + 5, at, t_.headLength, upperPart(c));
       CUPST(L.top + 6, at, t_.headLength, lowerPart(c));
     }
@@ -397,7 +404,15 @@ class Browser {
           VIA1CH(1, ' ', normal);
       }
       SETATT(cursorRow ? reverse : normal);
-      CUPST(line, L.left + 2, std::min(t_.rowHeadLength, L.rowHeadWidth - 2), rowHead(r));
+      if (TABLAY().numberedRows) {
+        const auto& tab = TABLAY();
+        const int width = s_.firstRow + L.rowsShown + tab.rowBase > 999 ? 4 : 3;
+        const std::string number = formatInt(r + tab.rowBase, width);
+        CUPST(line, L.left + 2, 5, tab.rowLabel);
+        WRITST(width, number.data());
+      } else {
+        CUPST(line, L.left + 2, std::min(t_.rowHeadLength, L.rowHeadWidth - 2), rowHead(r));
+      }
       for (int k = 1; k <= L.colsShown; ++k) drawCell(r, s_.firstCol + k, line, k, cursorRow && k == s_.curCol);
     }
     NORMAL();

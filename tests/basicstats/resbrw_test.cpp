@@ -560,3 +560,24 @@ TEST_F(Browser, RowHeadingsWiderThanTheScreen) {
   EXPECT_EQ(row(snap(1), 12), "║" + std::string(67, ' ') + "║ VAR01   ║");
   EXPECT_EQ(row(snap(1), 14), "║ ROW001" + std::string(60, ' ') + "║ 1.010000║");
 }
+
+TEST_F(Browser, NumberedRowsAndColumnsUntilEsc) {
+  Fixture f(100, 12);
+  auto& tab = TABLAY();
+  tab.numberedRows = tab.numberedColumns = 1;
+  std::memcpy(tab.rowLabel, "CASE  ", 6);
+  std::memcpy(tab.columnLabel, "ITEM  ", 6);
+  tab.rowBase = 990;
+  tab.columnBase = 0;
+  auto t = f.table();
+  keys({kEsc});
+  RESBRW(t);
+  // Row numbers above 999 on the screen: 4 wide.
+  EXPECT_EQ(lead(snap(1), 8, 14), "  ║ CASE  991║");
+  EXPECT_EQ(lead(snap(1), 22, 14), "  ║ CASE 1005║");
+  EXPECT_EQ(lead(snap(1), 6, 24), "  ║          ║ ITEM    │");
+  EXPECT_EQ(lead(snap(1), 7, 24), "  ║          ║      1  │");
+  EXPECT_FALSE(tab.numberedRows);
+  EXPECT_FALSE(tab.numberedColumns);
+  tab.rowBase = 0;
+}
