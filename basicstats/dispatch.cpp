@@ -130,6 +130,8 @@ void startModule() {
   std::memset(z.programTitle, ' ', sizeof z.programTitle);
   std::memcpy(z.programTitle, kTitle, sizeof kTitle - 1);
   z.programTitleLength = sizeof kTitle - 1;
+  std::memcpy(z.lowerModuleText, "zor/3:  basic   stats   ", 24);
+  std::memcpy(z.upperModuleText, "ZOR/3:  BASIC   STATS   ", 24);
   INPRI();
   INIMEM();
   ID_PRG() = 3;

@@ -261,14 +261,6 @@ int VARNUM(int row, int column) {
   }
 }
 
-bool OUTCHK() {
-  if (ZOR().outputDest <= 1) {
-    BEEP(1);
-    msgs21(12);
-  }
-  return ZOR().outputDest >= 2;
-}
-
 void VARWIN(int row, int height, bool showonly) {
   const auto& file = panelFile();
   int n = file.variables;

@@ -46,8 +46,7 @@ int VARENT(int& number, int row, int column);
 int VARNUM(int row, int column);
 // The weight item: the weight variable's name when weighting is on, else "OFF".
 void WGTITM(int row, int column, bool addto);
-// Before printing: true when an output destination (disk or printer) is set.
-bool OUTCHK();
+// OUTCHK and MODFRM are in basicstats/modscr.h.
 
 // The variable window from row over height rows; showonly draws it and returns at once.
 void VARWIN(int row, int height, bool showonly);
