@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "basicstats/pendbas.h"
+#include "basicstats/resbrw.h"
 #include "basicstats/selrec.h"
 #include "basicstats/specsc.h"
 #include "library/editln.h"
@@ -419,12 +420,77 @@ void twoLists() {
   panel().lastListKind = kTwoLists;
 }
 
+char gridCell(int row, int column, bool isCursor, int toggle) {
+  int attr = 0;
+  PGCELL(row, column, isCursor, toggle != 0, attr);
+  return static_cast<char>(attr);
+}
+
+// The pair grid of all the file's variables: 0 pairs taken (or none marked), 1 cancelled.
+int pairGrid(int limit) {
+  const auto& pf = panelFile();
+  int n = pf.variables;
+  std::vector<char> heads;
+  for (const auto& name : pf.names) heads.insert(heads.end(), name.begin(), name.begin() + 8);
+  std::vector<char> blanks(static_cast<std::size_t>(n * 8), ' ');
+  std::vector<char> cells(static_cast<std::size_t>(n * n * 8), ' ');
+  std::vector<float> values(static_cast<std::size_t>(n * n), 0.0f);
+  char titles[3 * 62];
+  std::memset(titles, ' ', sizeof titles);
+  std::string lines[3] = {"Use cursor keys and <space>", "to select up to " + std::to_string(limit) + " pairs of variables.",
+                          "<cr> end selection, <esc> cancel all."};
+  for (int i = 0; i < 3; ++i) std::memcpy(titles + 62 * i, lines[i].data(), lines[i].size());
+  ResTable t;
+  t.values = values.data();
+  t.cells = cells.data();
+  t.upperHeads = heads.data();
+  t.lowerHeads = blanks.data();
+  t.rowHeads = heads.data();
+  t.titles = titles;
+  t.ld = t.rows = t.ld2 = t.columns = n;
+  t.rowHeadWidth = 10;
+  t.cellWidth = 9;
+  t.titleWidth = 62;
+  t.options = TabOption::SelectionGrid | TabOption::CellFunction | TabOption::NoGraph;
+  t.cell = gridCell;
+  t.row = t.column = 1;
+  PUSHSC(1, 1, 80, LINEND(0));
+  for (;;) {
+    if (RESBRW(t) == 1) {
+      PGCLR(n);
+      RETRSC();
+      return 1;
+    }
+    CMPMSG(25, 30);
+    auto pairs = markedPairs();
+    if (takePairs(pairs, limit)) break;
+    REVERS();
+    std::string text = " Too many pairs selected: " + std::to_string(pairs.size()) + " ";
+    writeAt(22, 2, text);
+    NORMAL();
+    int answer = 2;
+    while (answer == 2) {
+      CLEARX(23, 1, 80);
+      CUPST(23, 2, 12, "Correct it? ");
+      answer = ASKYN();
+    }
+    CLEARX(22, 1, 80);
+    CLEARX(23, 1, 80);
+    if (answer == 1) {  // no: leave without any pair
+      clearLists();
+      break;
+    }
+  }
+  RETRSC();
+  return 0;
+}
+
 void singlePairs() {
   Panel& p = panel();
   int v = panelFile().variables;
   if (jobOptions().nvars == 0 || p.lastListKind != kSinglePairs || p.pairN != v) PGCLR(v);
   setPairAttributes();
-  notBuilt("The pair grid");
+  if (pairGrid(pairLimit(panelSettings().precision != 0)) == 1) clearLists();
 }
 
 void confidenceLevel() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "basicstats/resbrw.h"
 #include "basicstats/selrec.h"
 #include "basicstats/specsc.h"
 #include "library/editln.h"
@@ -260,41 +261,30 @@ void BEGPRG() {}
 
 void showSquareResults(const SquareLayers& layers, const VarList& list, const char* const* names,
                        SquareKind kind) {
-  PUSHSC(1, 1, 80, 25);
-  NORMAL();
-  CLSSUB(1, 1, 80, 25);
-  CADREB(1, 1, 80, 24, 2);
-  NORMAL();
-  const char* title = kind == SquareKind::Correlations ? " Correlations " : " T-tests for dependent samples ";
-  REVERS();
-  CUPST(1, 4, static_cast<int>(std::strlen(title)), title);
-  NORMAL();
   int n = list.size();
-  int shown = std::min(n, 7);
-  for (int c = 0; c < shown; ++c) {
-    SETTT2();
-    CUPST(3, 12 + c * 9, 8, names[c]);
-  }
-  for (int r = 0; r < n && r < 18; ++r) {
-    SETTT2();
-    CUPST(4 + r, 3, 8, names[r]);
-    NORMAL();
-    for (int c = 0; c < shown; ++c) {
-      char cell[16];
-      float x = layers.coef[static_cast<std::size_t>(r * layers.nv + c)];
-      std::uint32_t bits;
-      std::memcpy(&bits, &x, 4);
-      if (bits == 0xFFFFFFFFu) std::snprintf(cell, sizeof cell, "%8s", "---");
-      else std::snprintf(cell, sizeof cell, "%8.4f", static_cast<double>(x));
-      CUPST(4 + r, 12 + c * 9, 8, cell);
-    }
-  }
-  REVERS();
-  CUPST(24, 70, 7, " <esc> ");
-  NORMAL();
-  for (;;) {
-    int key = 0;
-    if (KEYCLS(key) == 2) break;
+  std::vector<char> heads, blanks(static_cast<std::size_t>(n * 8), ' ');
+  for (int i = 0; i < n; ++i) heads.insert(heads.end(), names[i], names[i] + 8);
+  std::vector<char> cells(static_cast<std::size_t>(n * n * 8), ' ');
+  char titles[3 * 62];
+  std::memset(titles, ' ', sizeof titles);
+  const char* title = kind == SquareKind::Correlations ? "Correlations" : "T-tests for dependent samples";
+  std::memcpy(titles, title, std::strlen(title));
+  ResTable t;
+  t.values = layers.coef.data();
+  t.cells = cells.data();
+  t.upperHeads = heads.data();
+  t.lowerHeads = blanks.data();
+  t.rowHeads = heads.data();
+  t.titles = titles;
+  t.ld = t.rows = n;
+  t.ld2 = t.columns = n;
+  t.rowHeadWidth = 10;
+  t.cellWidth = 9;
+  t.titleWidth = 40;
+  t.options = TabOption::NoGraph;
+  t.row = t.column = 1;
+  PUSHSC(1, 1, 80, LINEND(0));
+  while (RESBRW(t) != 1) {
   }
   RETRSC();
 }

@@ -30,8 +30,8 @@ void PRNOPN();
 void RPTHDR(int job);
 void BEGPRG();
 
-// The results of a square matrix until the result-table browser is in: the coefficients,
-// Esc returns.
+// The coefficients of a square matrix in the result-table browser until the results panel
+// is in; Esc returns.
 void showSquareResults(const SquareLayers& layers, const VarList& list,
                        const char* const* names, SquareKind kind);
 

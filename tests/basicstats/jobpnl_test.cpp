@@ -206,6 +206,23 @@ TEST_F(JobPanel, StripKeysWeightOutputAndSelection) {
   EXPECT_EQ(includ().rec.opcodes[0], 2);
 }
 
+TEST_F(JobPanel, PairGridTakesTheMarkedPairsInGridOrder) {
+  dataFile(4);
+  std::int16_t job = 0;
+  ASSERT_EQ(run("cs<Down><Down> <Up><Right> <Enter><Enter>", job), 0);
+  EXPECT_TRUE(shown("to select up to 250 pairs of variables."));
+  const auto& jo = jobOptions();
+  EXPECT_EQ(jo.listKind, kSinglePairs);
+  EXPECT_EQ(jo.listLength, 2);
+  EXPECT_EQ(jo.nvars, 3);
+  EXPECT_EQ(listTables().list, (std::vector<std::int16_t>{2, 3}));   // rows
+  EXPECT_EQ(listTables().list2, (std::vector<std::int16_t>{2, 1}));  // columns
+  EXPECT_EQ(listTables().distinct, (std::vector<std::int16_t>{1, 2, 3}));
+  EXPECT_EQ(job, 2);
+  ASSERT_EQ(run("cs <Esc><Esc><Esc>", job), 1);  // Esc in the grid drops every mark
+  EXPECT_TRUE(markedPairs().empty());
+}
+
 TEST(PairGrid, BitsCellsAndTheLimit) {
   panelFile() = PanelFile{};
   PGCLR(4);

@@ -35,7 +35,7 @@ void chooseFileAndCorrelate(const Tmux& tmux) {
   ASSERT_TRUE(tmux.waitFor(": [3*3]"));
   tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor("Correlations"));
-  EXPECT_TRUE(tmux.waitFor("1.0000"));
+  EXPECT_TRUE(tmux.waitFor("1.000000"));
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ TEST(ZorBasInTmux, ChoosesAFileRunsSquareCorrelationsAndEnds) {
   ASSERT_TRUE(tmux.waitFor("First define input file"));
   chooseFileAndCorrelate(tmux);
   std::string s = tmux.screen();
-  EXPECT_NE(s.find("-0.8000"), std::string::npos) << s;  // r(A, C)
+  EXPECT_NE(s.find("-.800000"), std::string::npos) << s;  // r(A, C)
   tmux.send("Escape");  // back to the job menu, the file checked again
   ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
   EXPECT_TRUE(tmux.waitFor("survey.zor"));
