@@ -59,3 +59,26 @@ TEST(ZorBasInTmux, ChoosesAFileRunsSquareCorrelationsAndEnds) {
   ASSERT_GE(conf.size(), 5u * 81);
   EXPECT_EQ(conf.substr(4 * 81 + 60, 5), "    3");  // the module's item for the menu
 }
+
+TEST(ZorBasInTmux, FromTheMenuShellAndBackOnItsItem) {
+  TempDir dir;
+  writeSurvey(dir.path());
+  const std::string bin = ZOR_BIN_DIR;
+  Tmux tmux(bin + "/zor", dir.path(), 80, 25, "ZOR=" + bin + " PATH=/usr/bin:/bin");
+  ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+  tmux.send("B");  // item 3
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  chooseFileAndCorrelate(tmux);
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+  // The menu's cursor stands on item 3: Enter starts the module again, with its data file.
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  EXPECT_TRUE(tmux.waitFor("survey.zor"));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
