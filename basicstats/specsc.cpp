@@ -358,6 +358,69 @@ void showModuleVariables() {
   RETRSC();
 }
 
+int INPBOX(int row, int column, const char* title, int length, char* text) {
+  length = std::clamp(length, 1, 152);
+  int shown = std::min(length, 76);
+  bool twoRows = length > 76;
+  int lineWidth = twoRows ? (length + 1) / 2 : length;
+  int height = twoRows ? 4 : 3;
+  PUSHSC(row, column, shown + 4, height);
+  SETTF1();
+  CADREB(row, column, shown + 4, height, 1);
+  REVERS();
+  CUPST(row, column + 2, std::min(static_cast<int>(std::strlen(title)), shown), title);
+  NORMAL();
+  char field[153];
+  std::memcpy(field, text, static_cast<std::size_t>(length));
+  field[length] = ' ';
+  int mode = -1, key = 0, c = 1, e = 0;
+  for (;;) {
+    EDITLM(mode, key, row + 1, column + 2, field, length + 1, lineWidth + 1, c, e);
+    if (key == 13 || key == 27) break;
+    mode = 0;
+  }
+  RETRSC();
+  if (key == 27 || STRLEN(field, length) - 1 < 2) return 1;
+  std::memcpy(text, field, static_cast<std::size_t>(length));
+  return 0;
+}
+
+void SEPVRT(int row, int column, int n) {
+  for (int i = 0; i < (n > 1 ? 4 : 2); ++i) CUPCH(row + i, column, CHARAC[0][3]);
+}
+
+void SEPVR2(int row, int column, int n) {
+  for (int i = 0; i < (n > 1 ? 4 : 2); ++i) CUPCH(row + i, column, CHARAC[3][3]);
+}
+
+void SEPTEE(int row, int column, int n) {
+  int rows = n > 1 ? 4 : 2;
+  REVERS();
+  for (int i = 0; i < rows; ++i)
+    CUPCH(row + i, column, i == 0 ? CHARAC[0][8] : i == rows - 1 ? CHARAC[0][9] : CHARAC[0][4 - 1]);
+  NORMAL();
+}
+
+void HLPKEY(int row, int column) {
+  WRIMPS(row, column, 2, 12, "F9 - help   ");
+  WRIMPS(row, column + 12, 5, 6, "<esc> ");
+  NORMAL();
+}
+
+int DECFIT(float x, int digits, int& decimals) {
+  char whole[48];
+  double d = static_cast<double>(x);
+  int n = std::snprintf(whole, sizeof whole, "%.0f", std::trunc(d));
+  if (d < 0 && n > 0 && whole[0] != '-') ++n;  // a negative fraction still takes its sign
+  int fit = digits - n - 1;
+  if (n > digits || !std::isfinite(d)) {
+    decimals = 0;
+    return 1;
+  }
+  decimals = std::max(0, std::min(decimals, fit));
+  return 0;
+}
+
 void CMPMSG(int row, int column) {
   NORMAL();
   CUPST(row, column, 14, "computing ... ");

@@ -53,8 +53,21 @@ void VARWIN(int row, int height, bool showonly);
 // The variable window as the library's F10 in variable lists and conditions.
 void showModuleVariables();
 
+// A one-line text box with the title on its top frame line: 0 and the text copied back after
+// Enter, 1 after Esc or for a text shorter than 2 characters (the screen restored either way).
+int INPBOX(int row, int column, const char* title, int length, char* text);
+
+// Separators: 2 rows (n = 1) or 4 rows from row in column; SEPTEE the same rows in reverse.
+void SEPVRT(int row, int column, int n);
+void SEPVR2(int row, int column, int n);
+void SEPTEE(int row, int column, int n);
+
 // Small routines.
 void CMPMSG(int row, int column);
+void HLPKEY(int row, int column);
+// Decimals the value can show in a field of `digits` characters: 0 and decimals lowered to
+// them, or 1 (decimals 0) when not even the integer part fits.
+int DECFIT(float x, int digits, int& decimals);
 void CMPBOX();
 void HOTWRD(int n, const char* text);
 int HIBIT(int c);

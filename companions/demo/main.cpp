@@ -45,8 +45,10 @@ void editCondition() {
   block.mode = kExprEdit;
   int variables = static_cast<int>(file.variables.size());
   std::string line = EDEXPR(variables, context, block) == 0 ? "words:" : "abandoned";
-  for (int i = 0; line != "abandoned" && i < block.rec.m - 1; ++i)
-    line += " " + std::to_string(block.rec.opcodes[i]);
+  for (int i = 0; line != "abandoned" && i < block.rec.m - 1; ++i) {
+    line += ' ';
+    line += std::to_string(block.rec.opcodes[i]);
+  }
   if (line != "abandoned") line += block.rec.include ? " include" : " exclude";
   CLEARX(10, 12, 56);
   CUPST(10, 12, static_cast<int>(std::min<std::size_t>(line.size(), 56)), line.c_str());

@@ -223,6 +223,39 @@ TEST_F(JobPanel, PairGridTakesTheMarkedPairsInGridOrder) {
   EXPECT_TRUE(markedPairs().empty());
 }
 
+TEST_F(JobPanel, LeavingWithAChangedConditionAsksQuestionNine) {
+  dataFile(5);
+  std::int16_t job = 0;
+  ASSERT_EQ(run("<F8>V1=1<Enter>y<Esc>n", job), 1);
+  EXPECT_TRUE(shown(" Do you want to save the selection conditions? (Y/N)"));
+  EXPECT_EQ(ZOR().selectionState, 2);
+}
+
+TEST_F(JobPanel, SelectionFrameAtExecute) {
+  dataFile(5);
+  std::int16_t job = 0;
+  ASSERT_EQ(run("<F8>V2='female'<Enter>ycq1 2<Enter><Enter>", job), 0);
+  EXPECT_EQ(ZOR().selectionState, 3);
+  EXPECT_EQ(testing::cells(line(22), 2, 12), " INCLUDE if ");
+  EXPECT_EQ(testing::cells(line(23), 3, 12), "V2='female' ");
+}
+
+TEST_F(JobPanel, VariableWindowListsSixARowAndZoomsToOne) {
+  dataFile(8);
+  DATFIL(0);
+  testing::pushScript(screen, "<Enter><Down><Esc>");
+  VARWIN(2, 6, false);
+  const auto& list = console->shots.at(0);
+  EXPECT_EQ(testing::cells(list.row(3), 2, 13), "  1-X1       ");
+  EXPECT_EQ(testing::cells(list.row(3), 67, 13), "  6-X6       ");
+  EXPECT_EQ(testing::cells(list.row(4), 2, 13), "  7-X7       ");
+  EXPECT_EQ(testing::cells(list.row(7), 3, 10), " <cr>-Zoom");
+  const auto& zoom = console->shots.at(2);
+  EXPECT_EQ(testing::cells(zoom.row(3), 3, 30), " Variable number   1: X1      ");
+  EXPECT_EQ(testing::cells(zoom.row(4), 3, 21), " Variable number   2:");
+  EXPECT_EQ(zoom.attributes[3].substr(4, 2), testing::hex(ATTRIB()[6]));  // the current line
+}
+
 TEST(PairGrid, BitsCellsAndTheLimit) {
   panelFile() = PanelFile{};
   PGCLR(4);
@@ -263,6 +296,30 @@ TEST(SpecificationRoutines, SmallOnes) {
   EXPECT_EQ(std::string(out, 4), "ab c");
   EXPECT_EQ(TRIMCP(3, "   ", out), 0);
   EXPECT_EQ(HIBIT(0x17), 0x97);
+  struct Fit {
+    float x;
+    int digits, decimals, result, out;
+  };
+  const Fit fits[] = {{123.456f, 8, 6, 0, 4}, {123.456f, 8, 2, 0, 2}, {-1.5f, 6, 7, 0, 3},
+                      {-0.25f, 4, 3, 0, 1}, {123456.0f, 5, 2, 1, 0}, {12345.0f, 5, 2, 0, 0}};
+  for (const auto& f : fits) {
+    int decimals = f.decimals;
+    EXPECT_EQ(DECFIT(f.x, f.digits, decimals), f.result) << f.x;
+    EXPECT_EQ(decimals, f.out) << f.x;
+  }
+}
+
+TEST_F(JobPanel, TextBoxTakesTwoCharactersOrMore) {
+  char text[20];
+  const std::pair<const char*, int> cases[] = {{"ab<Enter>", 0}, {"a<Enter>", 1}, {"xyz<Esc>", 1}};
+  for (auto [script, result] : cases) {
+    std::memset(text, ' ', sizeof text);
+    testing::pushScript(screen, script);
+    EXPECT_EQ(INPBOX(5, 10, " Title ", 20, text), result) << script;
+    EXPECT_EQ(std::string(text, 2), result == 0 ? "ab" : "  ") << script;
+    EXPECT_EQ(testing::cells(console->shots.back().row(5), 12, 7), " Title ");
+    EXPECT_EQ(line(5), "");  // restored
+  }
 }
 
 }  // namespace
