@@ -18,6 +18,7 @@
 #include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/szorqj.h"
+#include "library/zclstr.h"
 #include "library/zorblk.h"
 #include "platform/dos.h"
 
