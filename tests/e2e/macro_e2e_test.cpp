@@ -25,6 +25,22 @@ std::string padded(const std::string& s, std::size_t n) { return s + std::string
 
 }  // namespace
 
+namespace {
+
+// Keys sent (tmux key names, or literal text), then the screen waited for.
+bool step(const Tmux& tmux, const std::string& keys, const std::string& shows, bool literal = false) {
+  tmux.send(keys, literal);
+  return tmux.waitFor(shows);
+}
+
+// conf_zor's stream mode (1 playing, 2 recording) and its line 8.
+void expectStream(const std::string& conf, const char* mode, const std::string& name, const char* position) {
+  EXPECT_EQ(conf.substr(4 * 81 + 65, 5), mode);
+  EXPECT_EQ(line8(conf), padded(name, 40) + position);
+}
+
+}  // namespace
+
 TEST(MacroInTmux, RecordAndPlayAcrossTwoPrograms) {
   TempDir dir;
   const std::string conf = dir.path() + "/conf_zor";
@@ -32,31 +48,22 @@ TEST(MacroInTmux, RecordAndPlayAcrossTwoPrograms) {
     // Recording starts, and Esc, recorded too, ends the program.
     Tmux tmux(demo(), dir.path());
     ASSERT_TRUE(tmux.waitFor("ZOR frame demo"));
-    tmux.send("C-Home");
-    ASSERT_TRUE(tmux.waitFor("RECORDING MACRO; {}-comments; <Ctrl+Home>-finish"));
-    tmux.send("ab", true);
-    ASSERT_TRUE(tmux.waitFor("typed: ab"));
+    ASSERT_TRUE(step(tmux, "C-Home", "RECORDING MACRO; {}-comments; <Ctrl+Home>-finish"));
+    ASSERT_TRUE(step(tmux, "ab", "typed: ab", true));
     tmux.send("Escape");
     EXPECT_EQ(tmux.waitExit(), 211);
   }
-  std::string written = TempDir::read(conf);
-  EXPECT_EQ(written.substr(4 * 81 + 65, 5), "    2");  // stream mode: recording
-  EXPECT_EQ(line8(written), padded("zorterm.mac", 40) + "         3");
+  expectStream(TempDir::read(conf), "    2", "zorterm.mac", "         3");
   {
     // The next run goes on recording, with a comment, and saves the macro as Alt+F2.
     Tmux tmux(demo(), dir.path());
     ASSERT_TRUE(tmux.waitFor("RECORDING MACRO"));
-    tmux.send("cd{two-runs", true);
-    ASSERT_TRUE(tmux.waitFor("Comments reading: two-runs"));
-    tmux.send("}e", true);
-    ASSERT_TRUE(tmux.waitFor("typed: cd{e"));
-    tmux.send("C-Home");
-    ASSERT_TRUE(tmux.waitFor("Press <Alt> and F1..F10 to save macro"));
-    tmux.send("M-F2");
-    ASSERT_TRUE(tmux.waitFor("Macro AltF02 saved"));
+    ASSERT_TRUE(step(tmux, "cd{two-runs", "Comments reading: two-runs", true));
+    ASSERT_TRUE(step(tmux, "}e", "typed: cd{e", true));
+    ASSERT_TRUE(step(tmux, "C-Home", "Press <Alt> and F1..F10 to save macro"));
+    ASSERT_TRUE(step(tmux, "M-F2", "Macro AltF02 saved"));
     tmux.send("x", true);
-    tmux.send("F1");
-    ASSERT_TRUE(tmux.waitFor("typed: cd{e<3B>"));
+    ASSERT_TRUE(step(tmux, "F1", "typed: cd{e<3B>"));
     EXPECT_EQ(TempDir::read(dir.path() + "/zorAlt02.mac"), "ab\x1B" "cd{two-runs}e");
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/zorterm.mac"));
 
@@ -64,15 +71,12 @@ TEST(MacroInTmux, RecordAndPlayAcrossTwoPrograms) {
     tmux.send("M-F2");
     EXPECT_EQ(tmux.waitExit(), 211);
   }
-  written = TempDir::read(conf);
-  EXPECT_EQ(written.substr(4 * 81 + 65, 5), "    1");  // stream mode: playing
-  EXPECT_EQ(line8(written), padded("zorAlt02.mac", 40) + "         3");
+  expectStream(TempDir::read(conf), "    1", "zorAlt02.mac", "         3");
   {
     // The next run plays the rest without a key typed, then the keyboard takes over.
     Tmux tmux(demo(), dir.path());
     ASSERT_TRUE(tmux.waitFor("typed: cde"));
-    tmux.send("z", true);
-    ASSERT_TRUE(tmux.waitFor("typed: cdez"));
+    ASSERT_TRUE(step(tmux, "z", "typed: cdez", true));
     tmux.send("Escape");
     EXPECT_EQ(tmux.waitExit(), 211);
   }
