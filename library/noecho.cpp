@@ -253,8 +253,16 @@ bool askNoEcho(const char* question) {
 // The status window of the reader's state, drawn over the screen before the wait; the
 // caller's write position and attribute stay as they were.
 void showStatus() {
+  // A window the save stack refuses brings a message, whose key is read through here again:
+  // that read shows no window of its own.
+  static bool drawing = false;
   auto& n = NOECHC();
-  if (n.windowOn) return;
+  if (n.windowOn || drawing) return;
+  struct Drawing {
+    bool& flag;
+    explicit Drawing(bool& f) : flag(f) { flag = true; }
+    ~Drawing() { flag = false; }
+  } guard(drawing);
   bool comment = n.recording && n.commentEntry;
   if (!comment && !n.recording && !n.recorded && !n.playing) return;
   int attribute = IGETAT(), column = 0, row = 0;
@@ -566,6 +574,11 @@ int nextByte() {
 }
 
 }  // namespace
+
+void closeComment() {
+  auto& n = NOECHC();
+  if (n.recording && n.commentEntry) endComment(false);
+}
 
 void stopStream() {
   auto& n = NOECHC();

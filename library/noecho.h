@@ -97,6 +97,9 @@ void NOECHO(int& key);
 // leads to the interrupt question (CTRLCB) and the next key; during a progress bar it is taken
 // and the result is 1 (no key).
 int READKM(std::uint16_t& word);
+// A program that ends while a comment is typed into the recording closes it with "}", so
+// that the keys recorded in the next program are not taken for comment.
+void closeComment();
 // Ends the playing of a macro or stream: the reader's flags as at rest (unit 9 untouched).
 void stopStream();
 // The first byte of text to unit 9 at the unit's position (the caller advances it); 1 on

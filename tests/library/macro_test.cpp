@@ -3,15 +3,13 @@
 // break question during playback, and a macro carried into the next program by conf_zor.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "library/conf.h"
 #include "library/filmem.h"
+#include "library/mempar.h"
 #include "library/noecho.h"
 #include "library/zorblk.h"
 #include "tests/library/noecho_keys.h"
@@ -263,6 +261,21 @@ TEST_F(MacroAcrossPrograms, RecordingGoesOnWhereItStood) {
   EXPECT_EQ(NOECHC().recording, 1);
   EXPECT_EQ(read("b<CtrlHome>#2xz", 2), (Bytes{'b', 'z'}));
   EXPECT_EQ(TempDir::read("zorAlt02.mac"), std::string("a\0;b", 4));
+
+  // A program broken off while a comment is typed leaves the comment closed.
+  testing::resetKeyReader();
+  EXPECT_EQ(read("<CtrlHome>{", 1), Bytes{'{'});
+  keys("no<CtrlC>y");
+  EXPECT_THROW({
+    int key = 0;
+    NOECHO(key);
+  }, platform::ProgramExit);
+  MEMPAR() = MemparBlock{};  // the next program's save area
+  INIMEM();
+  testing::resetKeyReader();
+  ASSERT_EQ(readConfiguration(), 0);
+  EXPECT_EQ(read("c<CtrlHome>#3xz", 2), (Bytes{'c', 'z'}));
+  EXPECT_EQ(TempDir::read("zorAlt03.mac"), "{no}c");
 }
 
 }  // namespace
