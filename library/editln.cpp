@@ -8,6 +8,7 @@
 
 #include "library/coutprn.h"
 #include "library/noecho.h"
+#include "library/menuh0.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/windows.h"

@@ -12,6 +12,7 @@
 #include "library/filmem.h"
 #include "library/msgs.h"
 #include "library/newm89.h"
+#include "library/menuh0.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"

@@ -5,7 +5,6 @@
 
 namespace zor {
 
-int OUTERR(int) { return 1; }
 std::uint8_t& BRK__P() {
   static std::uint8_t pending = 0;
   return pending;
@@ -20,7 +19,4 @@ void ZclNext() {}
 
 namespace zor {
 void ONERR() {}
-int DOSDIR() { return 2; }
-void MENUH0() {}
-void REVMAC() {}
 }  // namespace zor
