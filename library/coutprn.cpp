@@ -61,7 +61,9 @@ void ENDOUT(int unit) {
 int LineToPrn(int destination, const char* line) {
   int n = DISK().count();
   if (destination == 1) return 0;
-  if (LOOKBR()) {
+  // A break while printing switches the output off; a disk file's break is taken by WRTFIL,
+  // which ends the file with "Terminated by user".
+  if (destination == 3 && LOOKBR()) {
     ZOR().outputDest = 1;
     return 0;
   }
@@ -148,15 +150,12 @@ void PRNOPN() {
   PRNDSK();
   auto& z = ZOR();
   auto& b = B();
-  int unit = 0;
   if (z.outputDest == 3) {
-    unit = kPrinterUnit;
     b.outputUnit = kPrinterUnit;
     if (DISK().handle(kPrinterUnit) != -1) return;
     ENDFIL(kDiskUnit);
     openPrinter();
   } else if (z.outputDest == 2) {
-    unit = kDiskUnit;
     b.outputUnit = kDiskUnit;
     if (DISK().handle(kDiskUnit) != -1) return;
     ENDFIL(kPrinterUnit);
@@ -165,7 +164,6 @@ void PRNOPN() {
     return;
   }
   if (z.outputDest == 1) return;
-  (void)unit;
   BRK__P() = 0;
   b.linesUsed = 1;
 }
@@ -218,9 +216,10 @@ int GETFXX(const char* proposal, char* nameField, const char* prompt, int prompt
 }
 
 int GETHDR(int row, const char* header, char* headerOut, const char* fileName) {
+  // The title is built apart: the report line may hold a line waiting to be written again.
   static const char title[] = " Enter file header for ";
-  char* line = B1().line;
-  std::memset(line, ' ', sizeof B1().line);
+  char line[sizeof title + kNameLength];
+  std::memset(line, ' ', sizeof line);
   std::memcpy(line, title, sizeof title - 1);
   int titleLength = static_cast<int>(sizeof title - 1);
   int nameLength = fileName ? TrimLen(fileName, kNameLength) : 0;
@@ -269,14 +268,15 @@ int OUTERR(int unit) {
   auto& z = ZOR();
   if (z.outputDest == 1) return 1;
   auto reopen = [&] {
+    std::int32_t count = DISK().count();  // of the line to write again
     PRNOPN();
+    DISK().setCount(count);
     return z.outputDest == 1 ? 1 : 0;
   };
   if (unit == kDiskUnit) {
     ENDFIL(kDiskUnit);
     if (ask21(6)) return reopen();
   } else if (ask21(10)) {
-    ENDFIL(kPrinterUnit);
     z.outputDest = 2;
     return reopen();
   }
