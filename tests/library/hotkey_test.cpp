@@ -14,6 +14,7 @@
 #include "library/menuh0.h"
 #include "library/zorblk.h"
 #include "platform/printer.h"
+#include "tests/library/field_text.h"
 #include "tests/library/noecho_keys.h"
 #include "tests/library/screen_support.h"
 #include "tests/support/scoped_env.h"
@@ -25,14 +26,8 @@ namespace {
 using testing::ScopedEnv;
 using testing::TempDir;
 
-void setText(char* field, int n, const std::string& text) {
-  std::memset(field, ' ', static_cast<std::size_t>(n));
-  std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(n)));
-}
-std::string trimmed(const char* field, int n) {
-  std::string s(field, static_cast<std::size_t>(n));
-  return s.substr(0, s.find_last_not_of(' ') + 1);
-}
+using testing::setText;
+using testing::trimmed;
 
 // Key scripts with the function keys F2 to F8 besides the key reader's names.
 void push(platform::HeadlessConsole* con, const std::string& script) {

@@ -11,6 +11,7 @@
 #include "library/prtlin.h"
 #include "library/zorblk.h"
 #include "platform/printer.h"
+#include "tests/library/field_text.h"
 #include "tests/library/noecho_keys.h"
 #include "tests/library/screen_support.h"
 #include "tests/support/scoped_env.h"
@@ -22,14 +23,8 @@ namespace {
 using testing::ScopedEnv;
 using testing::TempDir;
 
-void setText(char* field, int n, const std::string& text) {
-  std::memset(field, ' ', static_cast<std::size_t>(n));
-  std::memcpy(field, text.data(), text.size());
-}
-std::string trimmed(const char* field, int n) {
-  std::string s(field, static_cast<std::size_t>(n));
-  return s.substr(0, s.find_last_not_of(' ') + 1);
-}
+using testing::setText;
+using testing::trimmed;
 
 class OutputDialogue : public testing::ScriptedTest {
  protected:
