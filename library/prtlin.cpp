@@ -1,6 +1,7 @@
 // Report pages and lines.
 #include "library/prtlin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -200,13 +201,12 @@ void compactList(int count, const std::int16_t* numbers, const char* names, cons
       COLRUL(7, kCompactEntry, perRow);
     }
     CLRBUF();
-    for (int j = 0; j < perRow; ++j) {
-      int k = r * perRow + j;
+    char bar = rule(10);
+    int filled = std::min(perRow, count - r * perRow);  // the last row's empty entries stay blank
+    for (int j = 0; j < filled; ++j) {
+      int v = numbers[r * perRow + j];
       int at = j * kCompactEntry + 1;
-      char bar = rule(10);
       place(at, &bar, 1);
-      if (k >= count) continue;
-      int v = numbers[k];
       char number[8];
       std::snprintf(number, sizeof number, "%3d", v % 1000);
       place(at + 1, number, 3);
@@ -215,8 +215,7 @@ void compactList(int count, const std::int16_t* numbers, const char* names, cons
       place(at + 15, missingOf(missing, v) + 1, kMissing - 1);
       place(at + 23, ")", 1);
     }
-    char bar = rule(10);
-    place(perRow * kCompactEntry + 1, &bar, 1);
+    place(filled * kCompactEntry + 1, &bar, 1);
     PAGCHK();
   }
   COLRUL(8, kCompactEntry, perRow);
