@@ -235,11 +235,13 @@ void showWait() {
 }
 
 // The mask from the caller's field (its first length - 1 characters) or the data directory.
-std::string maskOfField(bool load) {
+std::string maskOfField(bool load, bool& inField) {
   auto& a = platform::arena();
+  inField = false;
   if (load && FNOECH().fieldAddress != 0) {
     int length = static_cast<std::int16_t>(a.word(static_cast<Linear>(FNOECH().fileHook)));
     if (length > 1) {
+      inField = true;
       std::string mask(static_cast<std::size_t>(std::min(length - 1, kFieldEnd + 1)), ' ');
       a.copyOut(mask.data(), static_cast<Linear>(FNOECH().fieldAddress), static_cast<std::uint32_t>(mask.size()));
       return trimmedText(mask.data(), static_cast<int>(mask.size()));
@@ -248,21 +250,24 @@ std::string maskOfField(bool load) {
   return trimmedText(BAKNAM().dataDirectory, sizeof BAKNAM().dataDirectory);
 }
 
-// Puts a chosen name into the caller's field after the path part; false when it does not fit.
-bool loadName(const std::string& mask, const char* entry) {
+// Puts a chosen name into the caller's field after the path part (the path too when the
+// mask was not the field's own); false when it does not fit.
+bool loadName(const std::string& mask, bool maskInField, const char* entry) {
   int path = static_cast<int>(pathPart(mask));
   int length = TrimLen(entry, kEntry);
   if (path + length > kFieldEnd) return false;
   char text[kFieldEnd];
   std::memset(text, ' ', sizeof text);
-  std::memcpy(text, entry, static_cast<std::size_t>(length));
+  std::memcpy(text + path, entry, static_cast<std::size_t>(length));
+  int from = maskInField ? path : 0;
+  if (!maskInField) std::memcpy(text, mask.data(), static_cast<std::size_t>(path));
   auto& a = platform::arena();
-  a.copyIn(static_cast<Linear>(FNOECH().fieldAddress + path), text, static_cast<std::uint32_t>(kFieldEnd - path));
+  a.copyIn(static_cast<Linear>(FNOECH().fieldAddress + from), text + from, static_cast<std::uint32_t>(kFieldEnd - from));
   a.setWord(static_cast<Linear>(FNOECH().fileHook), 58);
   return true;
 }
 
-int showList(const std::string& mask, Linear block, int count, bool load) {
+int showList(const std::string& mask, bool maskInField, Linear block, int count, bool load) {
   int height = std::min({(count - 1) / 6 + 3, 25, LINEND(0)});
   int top = LINEND(0) - height + 1;
   CADREC(top, 1, 80, height, 2);
@@ -284,7 +289,7 @@ int showList(const std::string& mask, Linear block, int count, bool load) {
     char entry[kEntry];
     platform::arena().copyOut(entry, block + static_cast<Linear>((k - 1) * kEntry), kEntry);
     if (selection > 0) {
-      if (loadName(mask, entry)) {
+      if (loadName(mask, maskInField, entry)) {
         result = 1;
         break;
       }
@@ -374,7 +379,8 @@ int DOSDIR() {
   std::uint8_t keepIdle = idle;
   idle = 0;
   showWait();
-  std::string mask = maskOfField(load);
+  bool inField = false;
+  std::string mask = maskOfField(load, inField);
   std::int32_t block = 0;
   int result = 2;
   if (ASGMEM(kListBytes, block) == 0 && block != 0) {
@@ -391,7 +397,7 @@ int DOSDIR() {
       }
     } else {
       SHSORT(count, static_cast<Linear>(block), kEntry);
-      result = showList(listed, static_cast<Linear>(block), count, load);
+      result = showList(listed, inField, static_cast<Linear>(block), count, load);
     }
     MEMFRE(1);
   } else {

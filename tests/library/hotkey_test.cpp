@@ -299,6 +299,14 @@ TEST_F(FileList, MasksFromTheFieldAreCaseInsensitive) {
   EXPECT_NE(row(25).find(" <cr>-load  <space>-review/edit "), std::string::npos);
 }
 
+TEST_F(FileList, AnEmptyFieldListsTheDataDirectory) {
+  setText(BAKNAM().dataDirectory, 31, "sub/");
+  EXPECT_EQ(list("", "<Enter>"), 1);
+  EXPECT_NE(row(23).find(" sub/*.* "), std::string::npos);
+  EXPECT_EQ(trimmed(field().text, 41), "sub/A.ZOR");
+  setText(BAKNAM().dataDirectory, 31, "");
+}
+
 TEST_F(FileList, EnterPutsTheNameAfterThePathWithoutWritingPastTheField) {
   EXPECT_EQ(list("sub/x.zor", "<Right><Enter>"), 1);
   EXPECT_EQ(trimmed(field().text, 41), "sub/b.zor");
@@ -381,6 +389,40 @@ TEST_F(FileList, F1InAFileNameFieldOfTheEditor) {
   EDITLM(mode, key, 10, 5, name, 40, 40, c, e);
   EXPECT_EQ(key, 13);
   EXPECT_EQ(trimmed(name, 40), "sub/d.Zor");
+}
+
+TEST_F(FileList, QuickViewerOfAMissingProgramSaysSo) {
+  ScopedEnv path("PATH", dir.path());
+  ZOR().dataFileState = 1;
+  keys("<Enter><Enter>x<Esc>");  // "*.zor" opens the list, Enter takes A.ZOR: no viewer
+  std::filesystem::current_path("sub");
+  VIEWFL();
+  std::filesystem::current_path(dir.path());
+  const auto& first = console->shots.front();
+  EXPECT_EQ(testing::cells(first.row(2), 37, 25), " Enter file name to view ");
+  EXPECT_EQ(testing::cells(first.row(4), 51, 28), " F1-expand global file name ");
+  bool failed = false;
+  for (const auto& s : console->shots) failed |= s.row(25).find(" ZOR: VIEWER cannot be loaded") == 0;
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(FNOECH().fileHook, 0);
+}
+
+TEST_F(HotKey, DosCommandLineRunsTheCommand) {
+  ScopedEnv comspec("COMSPEC", std::nullopt);
+  ScopedEnv shell("SHELL", "/bin/sh");
+  std::string before = fullScreen();
+  keys("echo hi > out.txt<Enter>x");
+  CALDOS();
+  EXPECT_EQ(TempDir::read("out.txt"), "hi\n");
+  const auto& typing = console->shots.front();
+  EXPECT_EQ(typing.row(23).substr(0, 22), "     Type DOS command:");
+  EXPECT_EQ(typing.row(24).substr(0, 4), "   >");
+  EXPECT_EQ(console->shots.back().row(25), " press any key");
+  EXPECT_EQ(testing::firstDifference(fullScreen(), before), "");
+  // Esc abandons: nothing runs.
+  keys("rm out.txt<Esc>");
+  CALDOS();
+  EXPECT_TRUE(std::filesystem::exists("out.txt"));
 }
 
 // --- the macro review ----------------------------------------------------------------------
