@@ -108,10 +108,17 @@ void openSmallWindow() {
   CADRE(smallWindowRow(), smallWindowColumn(), kSmallWidth, 3, 1);
 }
 
+// Opens the printer device of the JULPRN port ("prn" for the first).
 void openPrinter() {
   char device[kNameLength];
   std::memset(device, ' ', sizeof device);
-  std::memcpy(device, "prn", 3);
+  int port = JULPRN().printer;
+  if (port >= 1 && port <= 3) {
+    std::memcpy(device, "lpt", 3);
+    device[3] = static_cast<char>('1' + port);
+  } else {
+    std::memcpy(device, "prn", 3);
+  }
   static const char question[] = " Is printer ok?";
   for (;;) {
     ENDOPN(kPrinterUnit, device);

@@ -93,11 +93,10 @@ class Viewer {
       helpLine_.replace(1, 3, name.substr(0, 3));
     }
     std::string path;
-    if (FindOnPath(name.c_str(), path)) {
-      char field[40];
-      std::memset(field, ' ', sizeof field);
-      std::memcpy(field, path.data(), std::min(path.size(), sizeof field));
-      if (path.size() <= sizeof field) ENDOPN(kUnit, field);
+    ENDFIL(kUnit);
+    if (FindOnPath(name.c_str(), path)) {  // opened on unit 8 whatever the length of its path
+      DISK().setHandle(kUnit, static_cast<std::int16_t>(YOPEN(path.c_str())));
+      DISK().setPosition(kUnit, 0);
     }
     if (DISK().handle(kUnit) == -1 || FERROR() != 0) {
       FERROR() = 0;

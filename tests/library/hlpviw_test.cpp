@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,16 @@ TEST_F(Help, EnterSwitchesBetweenTheHelps) {
   HLPVIW(-1);
   EXPECT_EQ(row(1, 1), "G1 line 01");
   EXPECT_EQ(row(2, 1), "G1 line 01");
+}
+
+TEST_F(Help, TheModuleFileIsFoundInTheSuiteDirectory) {
+  std::string home = dir.path() + "/a-suite-directory-with-a-rather-long-name";
+  std::filesystem::create_directory(home);
+  TempDir::write(home + "/bas.hlp", helpLines(numbered("H", 1)));
+  testing::ScopedEnv zor("ZOR", home);
+  keys("<Esc>");
+  HLPVIW(1);
+  EXPECT_EQ(row(0, 1), "H1 line 01");
 }
 
 TEST_F(Help, AMissingFileAndTheDosLine) {
