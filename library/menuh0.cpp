@@ -267,7 +267,9 @@ bool loadName(const std::string& mask, bool maskInField, const char* entry) {
   return true;
 }
 
-int showList(const std::string& mask, bool maskInField, Linear block, int count, bool load) {
+// The list box; load: a chosen name goes into the caller's field, else a choice ends the
+// list with result `chosen`.
+int showList(const std::string& mask, bool maskInField, Linear block, int count, bool load, int chosen) {
   int height = std::min({(count - 1) / 6 + 3, 25, LINEND(0)});
   int top = LINEND(0) - height + 1;
   CADREC(top, 1, 80, height, 2);
@@ -282,7 +284,7 @@ int showList(const std::string& mask, bool maskInField, Linear block, int count,
     REVMEM(top, 1, 80, height, static_cast<std::int32_t>(block), kEntry, count, selection);
     if (selection == 0) break;
     if (!load) {
-      result = 0;
+      result = chosen;
       break;
     }
     int k = std::abs(selection);
@@ -374,7 +376,9 @@ void SHSORT(int count, Linear entries, int width) {
 }
 
 int DOSDIR() {
-  bool load = FNOECH().fileHook > 0 && FNOECH().fieldAddress != 0;
+  // A file-name field whose place is unknown takes no name: its choices give 2, as Esc does.
+  bool view = FNOECH().fileHook <= 0;
+  bool load = !view && FNOECH().fieldAddress != 0;
   auto& idle = NOCHXX().idle;
   std::uint8_t keepIdle = idle;
   idle = 0;
@@ -397,7 +401,7 @@ int DOSDIR() {
       }
     } else {
       SHSORT(count, static_cast<Linear>(block), kEntry);
-      result = showList(listed, inField, static_cast<Linear>(block), count, load);
+      result = showList(listed, inField, static_cast<Linear>(block), count, load, view ? 0 : 2);
     }
     MEMFRE(1);
   } else {

@@ -322,6 +322,24 @@ TEST_F(FileList, EnterPutsTheNameAfterThePathWithoutWritingPastTheField) {
   EXPECT_EQ(field().text[40], ' ');
 }
 
+TEST_F(FileList, ViewModeListsTheDataDirectoryAndWritesNothing) {
+  setText(BAKNAM().dataDirectory, 31, "sub/");
+  setText(field().text, 41, "untouched");
+  FNOECH().fileHook = -1;
+  keys("<Enter>");
+  EXPECT_EQ(DOSDIR(), 0);
+  EXPECT_NE(console->shots.back().row(25).find(" <space>-review/edit "), std::string::npos);
+  EXPECT_EQ(console->shots.back().row(25).find(" <cr>-load "), std::string::npos);
+  EXPECT_EQ(trimmed(field().text, 41), "untouched");
+  // A file field whose place is unknown: a choice gives 2.
+  FNOECH().fileHook = static_cast<std::int32_t>(linearOf(field().hook));
+  FNOECH().fieldAddress = 0;
+  field().hook = 1;
+  keys("<Enter>");
+  EXPECT_EQ(DOSDIR(), 2);
+  setText(BAKNAM().dataDirectory, 31, "");
+}
+
 TEST_F(FileList, NoFilesABadDriveAndTheBoxHeight) {
   struct Case {
     const char* field;
