@@ -16,6 +16,7 @@
 #include "library/msgs.h"
 #include "library/names.h"
 #include "library/newm89.h"
+#include "library/menuh0.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"

@@ -5,7 +5,6 @@
 
 namespace zor {
 
-int OUTERR(int) { return 1; }
 std::uint8_t& BRK__P() {
   static std::uint8_t pending = 0;
   return pending;
@@ -18,7 +17,4 @@ char* NOECHC_streamName() { return NOECHC().streamName; }
 }  // namespace zor
 
 namespace zor {
-int DOSDIR() { return 2; }
-void MENUH0() {}
-void REVMAC() {}
 }  // namespace zor

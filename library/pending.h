@@ -8,7 +8,6 @@
 
 namespace zor {
 
-int OUTERR(int unit);              // output-failure dialogue; 1 = end the output
 std::uint8_t& BRK__P();            // break-pending byte of the key reader
 // Installs and releases the Ctrl-Break capture and the critical-error handler.
 void installBreakCapture();
@@ -24,7 +23,4 @@ char* NOECHC_streamName();
 
 // Least forms the key reader and the field editor call until their own modules are built.
 namespace zor {
-int DOSDIR();                      // file list: 2, nothing chosen
-void MENUH0();                     // hot-key window: nothing shown
-void REVMAC();                     // macro review window: nothing shown
 }  // namespace zor

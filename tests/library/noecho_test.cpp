@@ -87,7 +87,7 @@ TEST_F(KeyReaderTest, EachCallNotesScrollLockAndClearsTheMarks) {
 
 TEST_F(KeyReaderTest, CtrlEndReviewsMacrosOrSaysNotAvailable) {
   services(2, true);
-  EXPECT_EQ(read("<CtrlEnd>q", 1), Bytes{'q'});
+  EXPECT_EQ(read("<CtrlEnd>xq", 1), Bytes{'q'});  // "x" ends the review
   services(2, false);
   console->shots.clear();
   EXPECT_EQ(read("<CtrlEnd>xq", 1), Bytes{'q'});  // "x" took the message away
@@ -105,12 +105,12 @@ TEST_F(KeyReaderTest, HotKeysAreGatedByHooksAndServices) {
     Bytes bytes;
   };
   const Case cases[] = {
-      {"F9 opens the window", true, false, false, "<F9>q", {'q'}},
+      {"F9 opens the window", true, false, false, "<F9><Esc>q", {'q'}},
       {"F9 off", false, false, false, "<F9>", {0, 67}},
       {"F9 in a file field", true, true, false, "<F9>", {0, 67}},
       {"F9 in a variable field", true, false, true, "<F9>", {0, 67}},
       {"F1 outside a file field", true, false, false, "<F1>", {0, 59}},
-      {"F1 in a file field: nothing chosen", true, true, false, "<F1>", {255}},
+      {"F1 in a file field: nothing chosen", true, true, false, "<F1><Esc>", {255}},
       {"F10 in a file field", true, true, true, "<F10>", {0, 68}},
       {"F10 outside a variable field", true, false, false, "<F10>", {0, 68}},
   };
