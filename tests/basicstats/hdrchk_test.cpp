@@ -15,11 +15,6 @@
 namespace zor::basic::test {
 namespace {
 
-using zor::testing::FixCase;
-using zor::testing::FixVar;
-using zor::testing::TempDir;
-using zor::testing::ZorFixture;
-
 ZorFixture raw(int nvars, int width = 4, int cases = 2) {
   ZorFixture f;
   f.width = width;

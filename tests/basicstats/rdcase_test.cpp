@@ -1,5 +1,5 @@
 // The case reader over 4- and 8-byte fixture files: weights, the case number of the selection,
-// case names and read errors; the kernels fed from a file; the work files.
+// case names, read errors and break; the kernels fed from a file; the work files.
 #include "basicstats/rdcase.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +22,6 @@
 
 namespace zor::basic::test {
 namespace {
-
-using zor::testing::FixCase;
-using zor::testing::FixValue;
-using zor::testing::FixVar;
-using zor::testing::TempDir;
-using zor::testing::ZorFixture;
 
 class RdcaseTest : public DataFileTest, public ::testing::WithParamInterface<int> {
  protected:
@@ -115,6 +109,15 @@ TEST_P(RdcaseTest, ReadErrorDropsTheDataFile) {
   EXPECT_EQ(readAll(), (std::vector<int>{0, 0, 2}));
   EXPECT_EQ(ZOR().dataFileState, kNoDataFile);
   EXPECT_TRUE(screen->keys.empty());
+}
+
+TEST_P(RdcaseTest, ConfirmedBreakStops) {
+  ZorFixture f = weighted({1, 1});
+  ASSERT_EQ(open(f), 0);
+  DATRWD();
+  screen->pushKeys({0x0000, 0x1579});  // Ctrl-Break, y
+  screen->typedAhead = 1;
+  EXPECT_EQ(RDCASE(1, CASBUF().bytes), 2);
 }
 
 // The square kernels read the same numbers from the file as from memory.
