@@ -32,6 +32,7 @@ struct BasBlock {
   std::uint8_t askSave = 0;          // the strip is to offer saving the condition
   std::int16_t fileStatus = 0;       // FILCRT's status word
   std::int16_t sdDivisor = 1;        // 1: n - 1, 0: n
+  std::int16_t bottomRow = 24;       // the panel's bottom-menu row
   std::int32_t savedStart[4] = {};   // data start of raw files on units 1 to 4
   char selectionHeader[79];          // header text of the selection file in force
   BasBlock() {

@@ -1,9 +1,11 @@
 // Report pages and lines.
 #include "library/prtlin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/filmem.h"
 #include "library/noecho.h"
@@ -171,6 +173,42 @@ void NEWPAG() {
   BLNKLN();
   b.pageNumber = static_cast<std::int16_t>(b.pageNumber % 999 + 1);
   b.linesUsed = 4;
+}
+
+void VARHDR(int count, const std::int16_t* numbers, const char* names, const std::uint8_t* formats,
+            const std::uint8_t* codes, int width) {
+  if (count <= 0) return;
+  constexpr int kEntry = 26;
+  const int perRow = std::max(1, std::min(count, (B().lineWidth + 2) / kEntry));
+  COLRUL(7, kEntry, perRow);
+  for (int first = 0; first < count; first += perRow) {
+    if (B().linesUsed + 1 >= B().linesPerPage) {
+      COLRUL(8, kEntry, perRow);
+      NEWPAG();
+      COLRUL(7, kEntry, perRow);
+    }
+    CLRBUF();
+    for (int k = 0; k < perRow; ++k) {
+      const int at = 1 + k * kEntry;
+      B1().line[at - 1] = static_cast<char>(PRNCHR()[10]);
+      if (first + k >= count) continue;
+      const int v = numbers[first + k];
+      char number[8];
+      std::snprintf(number, sizeof number, "%3d", v % 1000);
+      place(at + 1, number, 3);
+      place(at + 5, names + 8 * (v - 1), 8);
+      place(at + 14, "(", 1);
+      std::int16_t position = 1;
+      WRITF8(codes + (v - 1) * width, 8, static_cast<std::int16_t>(std::min<int>(formats[2 * (v - 1) + 1], 6)), position,
+             0, width == 8);
+      place(at + 15, convScreenBuffer().data(), 8);
+      place(at + 23, ")", 1);
+    }
+    B1().line[perRow * kEntry] = static_cast<char>(PRNCHR()[10]);
+    PAGCHK();
+  }
+  COLRUL(8, kEntry, perRow);
+  SKIPLN(1);
 }
 
 }  // namespace zor

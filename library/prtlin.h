@@ -20,5 +20,10 @@ void NEWPAG();
 std::uint8_t XLTCHR(std::uint8_t ch);
 // The eject pair goes back to CR LF for the next report's first page.
 void resetEject();
+// The variable list at the head of a report, in its compact form: entries of 26 columns with
+// the number, the name and the missing-data code; `numbers` are 1-based, `names` 8
+// characters, `formats` 2 bytes (width, decimals) and `codes` w bytes a variable of the file.
+void VARHDR(int count, const std::int16_t* numbers, const char* names, const std::uint8_t* formats,
+            const std::uint8_t* codes, int width);
 
 }  // namespace zor
