@@ -6,12 +6,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "basicstats/hdrchk.h"
 #include "basicstats/modblk.h"
 #include "library/filmem.h"
 #include "library/zorblk.h"
-#include "platform/console.h"
+#include "tests/library/screen_support.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/zorfil_fixture.h"
 
@@ -29,25 +30,12 @@ inline void setField(char* field, const std::string& name, std::size_t n = 41) {
   std::memcpy(field, name.data(), std::min(n, name.size()));
 }
 
-// Keys arrive only when waited for, unless typedAhead says how many are already in the buffer;
-// so the flush before a question leaves the script alone.
-class ScriptConsole : public platform::HeadlessConsole {
- public:
-  using HeadlessConsole::HeadlessConsole;
-  int peekKey() override { return typedAhead > 0 ? HeadlessConsole::peekKey() : -1; }
-  std::uint16_t waitKey() override {
-    if (typedAhead > 0) --typedAhead;
-    return HeadlessConsole::waitKey();
-  }
-  int typedAhead = 0;
-};
-
-class DataFileTest : public ::testing::Test {
+// The scripted console of the screen tests: keys arrive only when waited for, unless
+// typedAhead says how many are already in the buffer, and the screen is recorded at each wait.
+class DataFileTest : public zor::testing::ScriptedTest {
  protected:
   void SetUp() override {
-    auto backend = std::make_unique<ScriptConsole>(25, 80, false);
-    screen = backend.get();
-    previous_ = platform::setConsole(std::move(backend));
+    ScriptedTest::SetUp();
     FERROR() = 0;
     for (int u = 1; u <= 7; ++u) ENDFIL(u);
     auto& z = ZOR();
@@ -61,7 +49,7 @@ class DataFileTest : public ::testing::Test {
   void TearDown() override {
     for (int u = 1; u <= 7; ++u) ENDFIL(u);
     FERROR() = 0;
-    platform::setConsole(std::move(previous_));
+    ScriptedTest::TearDown();
   }
   // Writes the fixture as `name` and checks it as the module's data file: 0 checked.
   int open(zor::testing::ZorFixture& f, const std::string& name = "f.zor") {
@@ -71,18 +59,10 @@ class DataFileTest : public ::testing::Test {
     ZOR().dataFileState = kDataNamed;
     return checkDataFile(21);
   }
-  std::string row(int r) const {
-    std::string t = screen->text(r, r);
-    if (!t.empty() && t.back() == '\n') t.pop_back();
-    return t;
-  }
+  std::string row(int r) const { return zor::testing::rowText(screen, r); }
 
-  ScriptConsole* screen = nullptr;
   zor::testing::TempDir dir;
   std::string bytes;
-
- private:
-  std::unique_ptr<platform::Console> previous_;
 };
 
 }  // namespace zor::basic::test

@@ -116,7 +116,7 @@ TEST_P(RdcaseTest, ConfirmedBreakStops) {
   ASSERT_EQ(open(f), 0);
   DATRWD();
   screen->pushKeys({0x0000, 0x1579});  // Ctrl-Break, y
-  screen->typedAhead = 1;
+  console->typedAhead = 1;
   EXPECT_EQ(RDCASE(1, CASBUF().bytes), 2);
 }
 
