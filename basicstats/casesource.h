@@ -33,17 +33,17 @@ struct VarList {
   int size() const { return static_cast<int>(slot.size()); }
 };
 
-// A value equals its missing-data code byte for byte: the first 4 bytes, and for width 8 all 8.
-inline bool ISMISS(const std::uint8_t* value, const std::uint8_t* code, int width) {
-  return std::memcmp(value, code, static_cast<std::size_t>(width)) == 0;
-}
-
 inline std::uint32_t le32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
          std::uint32_t{p[3]} << 24;
 }
 inline std::uint64_t le64(const std::uint8_t* p) {
   return std::uint64_t{le32(p)} | std::uint64_t{le32(p + 4)} << 32;
+}
+
+// A value equals its missing-data code byte for byte: the first 4 bytes, and for width 8 all 8.
+inline bool ISMISS(const std::uint8_t* value, const std::uint8_t* code, int width) {
+  return width == 8 ? le64(value) == le64(code) : le32(value) == le32(code);
 }
 
 // A value of the record widened (4-byte) or kept (8-byte) as an 8-byte real.

@@ -8,10 +8,6 @@
 namespace zor::basic {
 namespace {
 
-// A 4-byte quotient by an 8-byte weight total: the same as the 4-byte quotient whenever the
-// total is exact in 4 bytes, and right beyond that.
-inline float perW(float num, double W) { return static_cast<float>(static_cast<double>(num) / W); }
-
 std::int32_t roundHalfAway(double w) {
   return static_cast<std::int32_t>(w < 0.0 ? -std::floor(-w + 0.5) : std::floor(w + 0.5));
 }
@@ -52,7 +48,7 @@ void corfn(double W, T& Cxy, T prodMeans, T prodSD, T& r, bool& zero, bool cross
     return;
   }
   if constexpr (sizeof(T) == 4)
-    Cxy = perW(Cxy, W);
+    Cxy = detail::perW(Cxy, W);
   else
     Cxy = Cxy / W;
   if (cross) Cxy = Cxy + prodMeans;
@@ -124,60 +120,6 @@ void ACCRST(Engine& e) {
   t.missingFlag = t.zeroFlag = false;
   e.wght.w4 = 1.0f;
   e.wght.w8 = 1.0;
-}
-
-void WADD4(const CaseWeight& g, double& W, double& newW, float& ratio) {
-  newW = W + static_cast<double>(g.w4);
-  ratio = static_cast<float>(W / newW);
-  W = newW;
-}
-
-void WADD48(const CaseWeight& g, double& W, double& newW, double& ratio) {
-  // The group total stays in 8 bytes: a 4-byte total stops growing at 16,777,216.
-  WADD8(g, W, newW, ratio);
-}
-
-void WADD8(const CaseWeight& g, double& W, double& newW, double& ratio) {
-  newW = W + g.w8;
-  ratio = W / newW;
-  W = newW;
-}
-
-void PMUPD4(const CaseWeight& g, float x, float& M, float& V, double newW, float ratio,
-            float& oldM, bool reportNew) {
-  const float d = x - M;
-  const float e = perW(g.w4 * d, newW);
-  oldM = M;
-  M = M + e;
-  if (reportNew) oldM = M;
-  V = (V + d * e) * ratio;
-}
-
-void PMUPD8(const CaseWeight& g, double x, double& M, double& V, double newW, double ratio,
-            double& oldM, bool reportNew) {
-  const double d = x - M;
-  const double e = g.w8 * d / newW;
-  oldM = M;
-  M = M + e;
-  if (reportNew) oldM = M;
-  V = (V + d * e) * ratio;
-}
-
-void PMPAR4(const CaseWeight& g, float x, float y, double& W, float& Mx, float& Vx, float& My,
-            float& Vy, float& Cxy) {
-  const float w = g.w4;
-  const double newW = W + static_cast<double>(w);
-  const float ratio = static_cast<float>(W / newW);
-  W = newW;
-  const float dx = x - Mx;
-  const float ex = perW(w * dx, newW);
-  Mx = Mx + ex;
-  Vx = (Vx + dx * ex) * ratio;
-  const float dy = y - My;
-  const float ey = perW(w * dy, newW);
-  Cxy = (x - Mx) * (y - My) * w + Cxy;
-  My = My + ey;
-  Vy = (Vy + dy * ey) * ratio;
 }
 
 int ENDPAS(Engine& e) {
@@ -262,6 +204,64 @@ void SDFMT8(int nv, double* sd, double* copy, const std::int32_t* counts, std::i
 double CNTRND(const double* weights, std::int32_t* counts, int k) {
   counts[k] = roundHalfAway(weights[k]);
   return weights[k];
+}
+
+int CELIDX(int k, const std::int16_t* index, const std::int16_t* sizes) {
+  int cell = 1, stride = 1;
+  for (int i = k - 1; i >= 0; --i) {
+    cell += (index[i] - 1) * stride;
+    stride *= sizes[i];
+  }
+  return cell;
+}
+
+int CELNXT(int k, std::int16_t* index, const std::int16_t* held, const std::int16_t* sizes) {
+  for (int i = k - 1; i >= 0; --i) {
+    if (held[i] != 0 || index[i] >= sizes[i]) continue;
+    ++index[i];
+    for (int j = i + 1; j < k; ++j)
+      if (held[j] == 0) index[j] = 1;
+    return 1;
+  }
+  return 0;
+}
+
+int CELNX2(int k, std::int16_t* index, const std::int16_t* map, const std::int16_t* sizes,
+           int& position) {
+  position = 0;
+  for (int i = k - 1; i >= 0; --i) {
+    if (index[i] >= sizes[map[i]]) continue;
+    ++index[i];
+    for (int j = i + 1; j < k; ++j) index[j] = 1;
+    position = i + 1;
+    break;
+  }
+  return position;
+}
+
+void CELPOL(std::int32_t& n, float& mean, float& var, const float* counts, const float* means,
+            const float* vars, int k, const std::int16_t* sizes, const std::int16_t* held,
+            CaseWeight& g) {
+  std::int16_t index[32];
+  for (int i = 0; i < k; ++i) index[i] = held[i] != 0 ? held[i] : 1;
+  double W = 0.0;
+  float M = 0.0f, Vb = 0.0f, Vbar = 0.0f;
+  do {
+    const int c = CELIDX(k, index, sizes) - 1;
+    if (!(counts[c] > 0.0f)) continue;
+    g.w4 = counts[c];
+    g.w8 = counts[c];
+    double newW;
+    float ratio, old;
+    WADD4(g, W, newW, ratio);
+    PMUPD4(g, means[c], M, Vb, newW, ratio, old, false);
+    Vbar = detail::perW((vars[c] - Vbar) * counts[c], W) + Vbar;
+  } while (CELNXT(k, index, held, sizes));
+  mean = M;
+  var = Vb + Vbar;
+  n = static_cast<std::int32_t>(W + 0.5);
+  g.w4 = 1.0f;
+  g.w8 = 1.0;
 }
 
 }  // namespace zor::basic

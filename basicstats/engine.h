@@ -112,4 +112,80 @@ void SDFMT8(int nv, double* sd, double* copy, const std::int32_t* counts, std::i
 // returns the unrounded weight.
 double CNTRND(const double* weights, std::int32_t* counts, int k);
 
+// Cell odometer of the breakdowns: k factors with sizes[i] codes each, cells numbered from 1
+// with the last factor varying fastest; index vectors hold 1-based codes.
+int CELIDX(int k, const std::int16_t* index, const std::int16_t* sizes);
+// Next cell, leaving held factors (held[i] != 0) alone; 0 when the walk is over.
+int CELNXT(int k, std::int16_t* index, const std::int16_t* held, const std::int16_t* sizes);
+// The same step with position i sized sizes[map[i]] and nothing held; the position (1-based)
+// of the factor that advanced, 0 when the walk is over.
+int CELNX2(int k, std::int16_t* index, const std::int16_t* map, const std::int16_t* sizes,
+           int& position);
+// Pools the cells that match the held codes: count, mean and variance (between-cells V plus the
+// weighted mean of the cell variances).
+void CELPOL(std::int32_t& n, float& mean, float& var, const float* counts, const float* means,
+            const float* vars, int k, const std::int16_t* sizes, const std::int16_t* held,
+            CaseWeight& g);
+
+// The per-case accumulators, inline: the kernels call them for every value.
+namespace detail {
+// A 4-byte quotient by an 8-byte weight total: the same as the 4-byte quotient whenever the
+// total is exact in 4 bytes, and right beyond that.
+inline float perW(float num, double W) { return static_cast<float>(static_cast<double>(num) / W); }
+}  // namespace detail
+
+inline void WADD4(const CaseWeight& g, double& W, double& newW, float& ratio) {
+  newW = W + static_cast<double>(g.w4);
+  ratio = static_cast<float>(W / newW);
+  W = newW;
+}
+
+inline void WADD48(const CaseWeight& g, double& W, double& newW, double& ratio) {
+  // The group total stays in 8 bytes: a 4-byte total stops growing at 16,777,216.
+  WADD8(g, W, newW, ratio);
+}
+
+inline void WADD8(const CaseWeight& g, double& W, double& newW, double& ratio) {
+  newW = W + g.w8;
+  ratio = W / newW;
+  W = newW;
+}
+
+inline void PMUPD4(const CaseWeight& g, float x, float& M, float& V, double newW, float ratio,
+            float& oldM, bool reportNew) {
+  const float d = x - M;
+  const float e = detail::perW(g.w4 * d, newW);
+  oldM = M;
+  M = M + e;
+  if (reportNew) oldM = M;
+  V = (V + d * e) * ratio;
+}
+
+inline void PMUPD8(const CaseWeight& g, double x, double& M, double& V, double newW, double ratio,
+            double& oldM, bool reportNew) {
+  const double d = x - M;
+  const double e = g.w8 * d / newW;
+  oldM = M;
+  M = M + e;
+  if (reportNew) oldM = M;
+  V = (V + d * e) * ratio;
+}
+
+inline void PMPAR4(const CaseWeight& g, float x, float y, double& W, float& Mx, float& Vx, float& My,
+            float& Vy, float& Cxy) {
+  const float w = g.w4;
+  const double newW = W + static_cast<double>(w);
+  const float ratio = static_cast<float>(W / newW);
+  W = newW;
+  const float dx = x - Mx;
+  const float ex = detail::perW(w * dx, newW);
+  Mx = Mx + ex;
+  Vx = (Vx + dx * ex) * ratio;
+  const float dy = y - My;
+  const float ey = detail::perW(w * dy, newW);
+  Cxy = (x - Mx) * (y - My) * w + Cxy;
+  My = My + ey;
+  Vy = (Vy + dy * ey) * ratio;
+}
+
 }  // namespace zor::basic

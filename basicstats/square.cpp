@@ -429,6 +429,7 @@ int KPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
       a.colMean[k] = static_cast<float>(mj * sj + muj);
       float q;
       if (!cross) {
+        // sqrt(V) of z, or 0 with the zero flag; the SDs are then scaled back by the 8-byte s.
         float ri = vi, rj = vj;
         SDFROM(e, 1.0f, ri, a.rowSD.data(), k);
         SDFROM(e, 1.0f, rj, a.colSD.data(), k);
@@ -476,6 +477,7 @@ int KPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
 }
 
 int MATCMP(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
+  beginRun();
   a.resize(list.size());
   int rc;
   if (e.opt.pairwise && !e.opt.doublePrecision) {

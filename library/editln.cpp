@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/noecho.h"
 #include "library/pending.h"
@@ -246,6 +247,12 @@ void PUTSTR(int position, int n, const char* text) {
   constexpr int kLine = static_cast<int>(sizeof(B1Block::line));
   if (position < 1 || position > kLine) return;
   INPSTR(B1().line, position, text, std::min(n, kLine - position + 1));
+}
+
+void ADDSTR(const char* text, int n) {
+  auto& position = FREAL().position;
+  PUTSTR(position, n, text);
+  position = static_cast<std::int16_t>(position + n);
 }
 
 void WRIMOP(int n, int m, const char* text) {

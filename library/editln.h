@@ -30,6 +30,8 @@ void STRLN3(const char* text, int& len);
 
 // n characters into the 127-character report line of B1 at a position.
 void PUTSTR(int position, int n, const char* text);
+// PUTSTR at the running position of FREAL (its word 6), which then advances by n.
+void ADDSTR(const char* text, int n);
 // Moves n characters to destination + position - 1; nothing for n <= 0.
 void INPSTR(char* destination, int position, const char* source, int n);
 

@@ -108,7 +108,7 @@ int HDRLAY(int v) {
   auto& h = headerLayout();
   std::int64_t w = h.width;
   bool bad = v < 1 || v > zorfil::kMaxVariables || (w != 4 && w != 8) || h.l0 < 0 || h.l1 < 0 || h.l2 < 0 ||
-             h.caseNameLength < 0 || (h.l2 > 0 && h.l1 == 0);
+             h.caseNameLength < 0 || h.caseNameLength > zorfil::kMaxCaseName || (h.l2 > 0 && h.l1 == 0);
   h.longLabels = h.l0 > 0;
   h.textValues = h.l1 > 0;
   h.valueLabels = h.l2 > 0;

@@ -96,7 +96,12 @@ void INISWI(std::int16_t switches) {
 
 void CLARKB() {
   auto& con = platform::console();
-  (void)con.mouse();
+  // Mouse reset; the motion is counted from where the mouse is now.
+  M_RES();
+  int buttons = 0, x = 0, y = 0;
+  M_STAT(buttons, x, y);
+  LXLY01().x = static_cast<std::int16_t>(x);
+  LXLY01().y = static_cast<std::int16_t>(y);
   while (con.peekKey() != -1) con.waitKey();
 }
 

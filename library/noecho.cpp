@@ -186,29 +186,30 @@ int chooseVariable() {
 }
 
 // Puts variable k into the field of the variable hook, right-aligned in 3 characters, and
-// marks its status word 4.
-void putVariable(int k) {
+// marks its status word 4. False when k does not fit.
+bool putVariable(int k) {
   auto& a = platform::arena();
-  if (k > 999) {  // does not fit the field
+  if (k > 999) {
     BEEP(1);
-    return;
+    return false;
   }
   a.setWord(static_cast<Linear>(FNOECH().variableHook), 4);
-  if (FNOECH().fieldAddress == 0) return;
-  char digits[4];
-  digits[3] = 0;
-  for (int i = 2; i >= 0; --i) {
-    digits[i] = k > 0 ? static_cast<char>('0' + k % 10) : ' ';
-    k /= 10;
-  }
+  if (FNOECH().fieldAddress == 0) return true;
+  char digits[3];
+  for (int i = 2; i >= 0; --i, k /= 10) digits[i] = k > 0 ? static_cast<char>('0' + k % 10) : ' ';
   a.copyIn(static_cast<Linear>(FNOECH().fieldAddress), digits, 3);
+  return true;
 }
 
-void finishCall() { FERROR() = 0; }
+// An extended key: 0 now, the scan code on the next call.
+int extended(int code) {
+  NOECHC().keyWord = static_cast<std::uint16_t>(code << 8);
+  NOECHC().freshKey = 0;
+  return 0;
+}
 
-}  // namespace
-
-void NOECHO(int& key) {
+// One call of NOECHO up to the common ending.
+int nextByte() {
   auto& n = NOECHC();
   auto& hooks = FNOECH();
   if (BATCH_() == 1) {
@@ -218,26 +219,16 @@ void NOECHO(int& key) {
   BRK__P() = 0;
   if (!n.freshKey) {
     n.freshKey = 1;
-    key = n.keyWord >> 8;
-    finishCall();
-    return;
+    return n.keyWord >> 8;
   }
   for (;;) {
     auto& scroll = ZOR().moduleOptions[13];
     scroll = static_cast<std::int16_t>((scroll & 0xFF00) | ((I16A2() & 0x10) ? 1 : 0));
     std::uint16_t word = 0;
-    if (READKM(word) == 1) {
-      key = kNoKey;
-      finishCall();
-      return;
-    }
+    if (READKM(word) == 1) return kNoKey;
     n.keyWord = word;
     int ch = word & 0xFF, code = word >> 8;
-    if (ch != 0) {
-      key = ch;
-      finishCall();
-      return;
-    }
+    if (ch != 0) return ch;
     if (code == scan::CtrlEnd && !n.recording) {
       if (serviceOn(2)) REVMAC();
       else msgs21(9);
@@ -246,40 +237,28 @@ void NOECHO(int& key) {
     bool fileField = hooks.fileHook != 0, variableField = hooks.variableHook != 0;
     if (code == scan::F1 && fileField) {
       int result = DOSDIR();
-      if (result == 1) {  // a name went into the field: 0, then scan code 0 (taken as Enter)
-        n.keyWord = 0;
-        n.freshKey = 0;
-        key = 0;
-        finishCall();
-        return;
-      }
+      if (result == 1) return extended(0);  // a name went into the field: taken as Enter
       if (result == 2 || result == 3) {
         if (result == 3) RETRSC();
-        key = kNoKey;
-        finishCall();
-        return;
+        return kNoKey;
       }
     } else if (code == scan::F10 && variableField && !fileField) {
       int k = chooseVariable();
-      if (k > 0) {
-        putVariable(k);
-        n.keyWord = 0;
-        n.freshKey = 0;
-        key = 0;
-      } else {
-        key = kNoKey;
-      }
-      finishCall();
-      return;
+      if (k > 0 && putVariable(k)) return extended(0);  // the field holds k: taken as Enter
+      return kNoKey;
     } else if (code == scan::F9 && !fileField && !variableField && serviceOn(9)) {
       MENUH0();
       continue;
     }
-    n.freshKey = 0;
-    key = 0;
-    finishCall();
-    return;
+    return extended(code);
   }
+}
+
+}  // namespace
+
+void NOECHO(int& key) {
+  key = nextByte();
+  FERROR() = 0;
 }
 
 void SKIPCH() {

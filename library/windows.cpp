@@ -167,7 +167,7 @@ int saveDepth() { return stack().depth - 1 + overflowSaves; }
 void REMLST() {
   auto& saved = lastLines();
   if (saved.count == kLastLineSaves) {
-    std::copy(&saved.cells[1][0], &saved.cells[kLastLineSaves][0], &saved.cells[0][0]);
+    std::copy(&saved.cells[1][0], &saved.cells[0][0] + kLastLineSaves * 160, &saved.cells[0][0]);
     --saved.count;
   }
   SETIN3();

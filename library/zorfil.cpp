@@ -5,10 +5,11 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <climits>
+#include <cstdint>
 #include <map>
+
+#include "platform/dos.h"
 
 namespace zor::zorfil {
 
@@ -675,56 +676,102 @@ Error write(const DataFile& f, std::vector<std::uint8_t>& out) {
 
 // --- files -------------------------------------------------------------------------------
 
+namespace {
+
+namespace dos = platform::dos;
+
+Error ioError(int dosError) {
+  const char* text = dosError == dos::kPathNotFound ? " Invalid pathname."
+                     : dosError == dos::kTooManyOpen ? " Too many files open."
+                     : dosError == dos::kAccessDenied ? " Access denied (read-only file)."
+                                                      : " Cannot find file.";
+  return {Fault::Io, text, dosError};
+}
+
+// An open file, closed when it goes.
+class DosFile {
+ public:
+  DosFile(const std::string& name, bool create) {
+    handle_ = create ? dos::create(name, error) : dos::open(name, 0, error);
+    if (error) handle_ = -1;
+  }
+  ~DosFile() {
+    int ignored = 0;
+    if (handle_ >= 0) dos::close(handle_, ignored);
+  }
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  std::int64_t length() {
+    std::int64_t n = dos::seek(handle_, 0, 2, error);
+    return error ? -1 : n;
+  }
+  // Reads n bytes from the start; false on a failure or a short read.
+  bool readStart(std::vector<std::uint8_t>& into, std::int64_t n) {
+    into.resize(static_cast<std::size_t>(n));
+    if (dos::seek(handle_, 0, 0, error) < 0 || error) return false;
+    std::uint32_t got = n ? dos::read(handle_, into.data(), static_cast<std::uint32_t>(n), error) : 0;
+    return !error && got == static_cast<std::uint32_t>(n);
+  }
+  bool writeAll(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t put = dos::write(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), error);
+    return !error && put == bytes.size();
+  }
+  bool close() {
+    int h = handle_;
+    handle_ = -1;
+    dos::close(h, error);
+    return !error;
+  }
+  int error = 0;
+
+ private:
+  int handle_ = -1;
+};
+
+Error readError() { return {Fault::Io, " Internal read error "}; }
+
+}  // namespace
+
 Error readFileHeader(const std::string& path, DataFile& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {Fault::Io, " Cannot find file."};
-  std::int64_t length = in.tellg();
+  DosFile file(path, false);
+  if (file.error) return ioError(file.error);
+  std::int64_t length = file.length();
+  if (length < 0) return readError();
   // The header, the section table and SIZBLK first; they give the end of the areas.
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::int64_t>(length, 60)));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  std::int64_t need = static_cast<std::int64_t>(head.size());
-  if (head.size() == 60) {
+  std::vector<std::uint8_t> head;
+  std::int64_t need = std::min<std::int64_t>(length, 60);
+  if (!file.readStart(head, need)) return readError();
+  if (need == 60) {
     std::int64_t k = std::clamp<std::int64_t>(le32(head.data() + 20), 0, 8);
     need = 24 + 2 * k + 20;
     for (int i = 0; i < k; ++i) need += le16(head.data() + 24 + 2 * i);
     SizBlk s = SizBlk::decode(head.data() + 24 + 2 * k);
     for (std::int64_t area : {s.l0, s.l1, s.l2}) need += std::clamp<std::int64_t>(area, 0, kMaxHeaderBytes);
     need = std::min({need, length, kMaxHeaderBytes});
+    if (!file.readStart(head, need)) return readError();
   }
-  head.resize(static_cast<std::size_t>(std::max<std::int64_t>(need, 0)));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  if (!in) return {Fault::Io, " Internal read error "};
   return readHeader(head, length, out);
 }
 
 Error readFile(const std::string& path, DataFile& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {Fault::Io, " Cannot find file."};
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) return {Fault::Io, " Internal read error "};
+  DosFile file(path, false);
+  if (file.error) return ioError(file.error);
+  std::int64_t length = file.length();
+  std::vector<std::uint8_t> bytes;
+  if (length < 0 || length > UINT32_MAX || !file.readStart(bytes, length)) return readError();
   return read(bytes, out);
 }
 
-Error writeFile(const DataFile& file, const std::string& path) {
+Error writeFile(const DataFile& data, const std::string& path) {
   std::vector<std::uint8_t> bytes;
-  if (Error e = write(file, bytes)) return e;
+  if (Error e = write(data, bytes)) return e;
   std::string temporary = path + ".~tm";
-  {
-    std::ofstream o(temporary, std::ios::binary | std::ios::trunc);
-    o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    o.flush();
-    if (!o) {
-      std::error_code ec;
-      std::filesystem::remove(temporary, ec);
-      return {Fault::Io, " Internal write error "};
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
+  DosFile file(temporary, true);
+  if (file.error) return ioError(file.error);
+  bool written = file.writeAll(bytes);
+  if (!file.close() || !written || dos::replace(temporary, path) != 0) {
+    dos::remove(temporary);
     return {Fault::Io, " Internal write error "};
   }
   return {};

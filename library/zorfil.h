@@ -110,6 +110,7 @@ enum class Fault { None, NotZor, Damaged, Limit, Io };
 struct Error {
   Fault fault = Fault::None;
   std::string text;
+  int dosError = 0;               // Io: the DOS error of the failed open
   explicit operator bool() const { return fault != Fault::None; }
 };
 

@@ -325,3 +325,47 @@ TEST(Engine, VectorPassesMatchTheScalarFormulasBitForBit) {
 
 }  // namespace
 }  // namespace zor::basic
+
+namespace zor::basic {
+namespace {
+
+TEST(CellOdometer, WalksAndPools) {
+  const std::int16_t sizes[3] = {2, 3, 4};
+  std::int16_t index[3] = {2, 3, 1};
+  EXPECT_EQ(CELIDX(3, index, sizes), 1 + 1 * 12 + 2 * 4 + 0);
+  // Hold the middle factor at code 2: cells (1,2,1..4), (2,2,1..4).
+  const std::int16_t held[3] = {0, 2, 0};
+  std::int16_t at[3] = {1, 2, 1};
+  std::vector<int> visited;
+  do visited.push_back(CELIDX(3, at, sizes));
+  while (CELNXT(3, at, held, sizes));
+  EXPECT_EQ(visited, (std::vector<int>{5, 6, 7, 8, 17, 18, 19, 20}));
+  // CELNX2 reports the position that advanced.
+  const std::int16_t map[2] = {2, 0};
+  std::int16_t ix[2] = {1, 2};
+  int pos;
+  EXPECT_EQ(CELNX2(2, ix, map, sizes, pos), 1);
+  EXPECT_EQ(ix[0], 2);
+  EXPECT_EQ(ix[1], 1);
+  EXPECT_EQ(CELNX2(2, ix, map, sizes, pos), 2);
+  int steps = 0;
+  while (CELNX2(2, ix, map, sizes, pos) != 0) ++steps;
+  EXPECT_EQ(steps, 4);  // (3,1) (3,2) (4,1) (4,2)
+  EXPECT_EQ(pos, 0);
+  // Pooling three cells of one factor (one empty): {1,2,3}, {}, {10, 14}.
+  const std::int16_t one[1] = {3};
+  const std::int16_t none[1] = {0};
+  const float counts[3] = {3, 0, 2}, means[3] = {2, 0, 12}, vars[3] = {2.0f / 3, 0, 4};
+  std::int32_t n;
+  float m, v;
+  CaseWeight g;
+  CELPOL(n, m, v, counts, means, vars, 1, one, none, g);
+  EXPECT_EQ(n, 5);
+  EXPECT_FLOAT_EQ(m, 6.0f);
+  // Divisor-N variance of {1,2,3,10,14}: mean 6, SS = 25+16+9+16+64 = 130.
+  EXPECT_FLOAT_EQ(v, 26.0f);
+  EXPECT_EQ(g.w4, 1.0f);
+}
+
+}  // namespace
+}  // namespace zor::basic

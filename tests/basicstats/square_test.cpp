@@ -188,6 +188,30 @@ TEST(Kernels, DoubleCasewiseAccumulatorsAndTheirRounding) {
   }
 }
 
+// 8-byte data far from zero: double pairwise standardizes before narrowing to 4 bytes, so the
+// offset costs no digits (narrowing first would leave about one).
+TEST(Kernels, DoublePairwiseKeepsDigitsOfOffsetData) {
+  Rows rows;
+  unsigned s = 5;
+  for (int c = 0; c < 400; ++c) {
+    s = s * 1103515245u + 12345u;
+    const double u = static_cast<double>((s >> 8) & 0xFFFF) / 65536.0;
+    s = s * 1103515245u + 12345u;
+    const double v = static_cast<double>((s >> 8) & 0xFFFF) / 65536.0;
+    rows.push_back({1e5 + 0.01 * u, c % 7 == 0 ? kMissing : 1e5 + 0.01 * (u + v)});
+  }
+  MemorySource src(8, rows);
+  Engine e;
+  e.opt = {true, true, false, false};
+  ACCRST(e);
+  SquareArrays a;
+  ASSERT_EQ(MATCMP(e, src, src.allVariables(), a), 0);
+  const PairRef p = reference(src, 1, 0, false, 2);
+  EXPECT_NEAR(a.coef[packedIndex(1, 0)], static_cast<double>(p.r), 1e-5);
+  expectRel(a.rowSD[packedIndex(1, 0)], std::sqrt(p.vi), 1e-5, "row SD");
+  expectRel(a.rowMean[packedIndex(1, 0)], p.mi, 1e-7, "row mean");
+}
+
 // Published values: R 4.2.2 on the tiny fixture below (cor with both deletions, cor of the
 // replicated cases for whole weights, crossprod for raw moments, t.test paired).
 TEST(Kernels, TinyFixtureAgainstR) {

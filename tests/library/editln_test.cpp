@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/noecho.h"
 #include "library/zorblk.h"
@@ -196,6 +197,11 @@ TEST(FieldHelpers, CopiesAndCases) {
   PUTSTR(1, 2, "ab");
   EXPECT_EQ(std::string(B1().line, 2), "ab");
   EXPECT_EQ(std::string(B1().line + 125, 2), "12");
+  FREAL().position = 3;
+  ADDSTR("cd", 2);
+  ADDSTR("e", 1);
+  EXPECT_EQ(std::string(B1().line, 6), "abcde ");
+  EXPECT_EQ(FREAL().position, 6);
 
   EXPECT_EQ(UPCASE('q'), 'Q');
   EXPECT_EQ(UPCASE('{'), '{');
@@ -268,6 +274,18 @@ TEST_F(EditTest, RowWritersAndHotLetters) {
   CLRHNT();
   EXPECT_EQ(line(1), "");
   EXPECT_TRUE(hintCleared());
+}
+
+TEST_F(EditTest, WholeScreenSaveAndHiddenCursor) {
+  CUPST(1, 1, 3, "top");
+  CUPST(25, 78, 3, "end");
+  std::string before = fullScreen();
+  PUSHAL();
+  EXPECT_EQ(screen->text(), std::string(25, '\n'));
+  RETRSC();
+  EXPECT_EQ(testing::firstDifference(fullScreen(), before), "");
+  HideCursor();
+  EXPECT_EQ(screen->cursorRow, 25);  // 0-based: the row after line 25
 }
 
 TEST_F(EditTest, OneLineInput) {

@@ -74,7 +74,7 @@ ZorFixture fivePairs() {
   return fx;
 }
 
-// Header services may show a message: they run on the headless screen.
+// The file services poll the keyboard and show the read-error message on the screen.
 class HeaderServices : public zor::testing::HeadlessTest {};
 
 }  // namespace
@@ -338,8 +338,9 @@ TEST_F(HeaderServices, ReadsInPiecesAndUpToTheEndOfTheFile) {
   Far far(40000);
   ASSERT_EQ(RDTXVT(h, far.at, 0, 40000), 0);
   EXPECT_EQ(std::memcmp(platform::arena().at(far.at, 40000), big.data(), 40000), 0);
-  screen->pushKeys({0x1C0D});  // the read-error message waits for a key
+  screen->pushKeys({0x1C0D});                   // the read-error message waits for a key
   EXPECT_EQ(RDTXVT(h, far.at, 39000, 1001), 1);
+  EXPECT_TRUE(screen->keys.empty());
   FCLOSE(h);
   FERROR() = 0;
 

@@ -275,6 +275,18 @@ TEST_F(KeyReaderTest, MouseMotionBecomesArrowKeys) {
   }
 }
 
+TEST_F(KeyReaderTest, MotionCountsFromWhereTheBufferWasCleared) {
+  auto& mouse = screen->mouseState;
+  mouse.present = true;
+  mouse.column = 3;
+  mouse.row = 20;
+  mouse.pressCount[0] = 1;
+  CLARKB();  // drops the press too
+  EXPECT_EQ(LXLY01().x, 24);
+  EXPECT_EQ(LXLY01().y, 160);
+  EXPECT_EQ(M_MOOV(), 0);
+}
+
 TEST_F(KeyReaderTest, MouseButtonsBecomeKeys) {
   struct Case {
     int buttons, left, right;

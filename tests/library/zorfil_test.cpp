@@ -449,5 +449,72 @@ TEST(Zorfil, HeaderAloneIsCheckedAsTheWholeFile) {
     EXPECT_EQ(readFileHeader("s.zor", head).text, " This is not a ZOR data file.");
   }
   DataFile f;
-  EXPECT_EQ(readFileHeader("missing.zor", f).fault, Fault::Io);
+  Error e = readFileHeader("missing.zor", f);
+  EXPECT_EQ(e.fault, Fault::Io);
+  EXPECT_EQ(e.dosError, 2);
+  EXPECT_EQ(e.text, " Cannot find file.");
+  // Names are found whatever their case, as on DOS.
+  TempDir::write("Mixed.ZOR", sampleSurvey(4).build());
+  EXPECT_FALSE(readFile("MIXED.zor", f));
+  EXPECT_FALSE(readFileHeader("mixed.zor", f));
+}
+
+TEST(Zorfil, FilesBuiltThroughTheInterfaceMatchTheFixture) {
+  DataFile f;
+  f.width = 8;
+  f.caseNameLength = 4;
+  f.headerText = "Made here";
+  f.variables.resize(2);
+  for (auto& var : f.variables) var.missing = Value::ofDouble(-9999, 8);
+  f.variables[0].name = "      X1";
+  f.variables[0].longLabel = "first";
+  f.variables[1].name = "      X2";
+  f.variables[1].columnWidth = 4;
+  f.variables[1].decimals = 1;
+  ASSERT_FALSE(addTextValue(f.variables[1], Value::ofFloat(7), "SEVEN", "seven of them"));
+  ASSERT_FALSE(addTextValue(f.variables[1], Value::ofDouble(3, 8), "THREE"));
+  f.addCase("ab");
+  f.addCase();
+  f.setValue(1, 1, Value::ofDouble(2.5, 8));
+  f.setValue(2, 2, Value::special(2, 8));
+  f.setCaseName(2, "cdefg");
+
+  ZorFixture fx;
+  fx.width = 8;
+  fx.caseNameLength = 4;
+  fx.header = "Made here";
+  fx.vars = {{.name = "X1", .longLabel = "first"},
+             {.name = "X2", .columnWidth = 4, .decimals = 1, .texts = {{7, "SEVEN", "seven of them"}, {3, "THREE"}}}};
+  fx.vars[0].name = "      X1";
+  fx.vars[1].name = "      X2";
+  fx.cases = {{"ab", {2.5, -9999.0}}, {"cdef", {-9999.0, FixValue::Special(2)}}};
+  std::vector<std::uint8_t> out;
+  ASSERT_FALSE(write(f, out));
+  EXPECT_EQ(stringOf(out), fx.build());
+}
+
+TEST(Zorfil, MatrixAndSelectionFields) {
+  auto golden = [](std::string_view name) {
+    for (auto& c : goldenCases())
+      if (c.name == name) return c.fixture.build();
+    return std::string();
+  };
+  DataFile m, s;
+  ASSERT_FALSE(read(bytesOf(golden("matrix")), m));
+  EXPECT_EQ(m.kind, Kind::MATRIX);
+  EXPECT_EQ(m.cases, 41);
+  EXPECT_EQ(m.reserved >> 16, 1);                 // standard matrix mode at byte 18
+  ASSERT_EQ(m.variables.size(), 2u);
+  EXPECT_EQ(m.variables[1].sourceNumber, 7);
+  EXPECT_EQ(m.variables[1].mean.toDouble(), -1.25);
+  ASSERT_EQ(m.records.size(), 12u);
+  EXPECT_EQ(Value::ofBytes(m.records.data() + 8, 4), Value::missingResult(4));
+
+  ASSERT_FALSE(read(bytesOf(golden("selection conditions")), s));
+  EXPECT_EQ(s.kind, Kind::SELCND);
+  EXPECT_EQ(s.variableCount, 4);
+  EXPECT_EQ(s.width, 8);
+  EXPECT_EQ(s.cases, 3);
+  EXPECT_EQ(s.records.size(), 162u);
+  EXPECT_EQ(s.records[4], 0xEA);
 }

@@ -1,0 +1,19 @@
+# R's cor() on the benchmark's values, in memory: prints the seconds of each call.
+# Usage: Rscript bench/r_cor.R DIR [cases]
+args <- commandArgs(trailingOnly = TRUE)
+dir <- args[1]
+n <- if (length(args) > 1) as.integer(args[2]) else 1000000L
+nv <- 50L
+load <- function(name) {
+  con <- file(file.path(dir, name), "rb")
+  on.exit(close(con))
+  matrix(readBin(con, "double", n * nv, size = 8, endian = "little"), ncol = nv, byrow = TRUE)
+}
+x <- load("full.bin")
+t1 <- system.time(r1 <- cor(x))[["elapsed"]]
+rm(x)
+y <- load("missing.bin")
+y[y == -99] <- NA
+t2 <- system.time(r2 <- cor(y, use = "pairwise.complete.obs"))[["elapsed"]]
+cat(sprintf("R cor casewise %.3f\n", t1))
+cat(sprintf("R cor pairwise %.3f\n", t2))
