@@ -331,6 +331,7 @@ int FILCRT(int unit, int kind, std::int32_t cases, std::int16_t nvars, const cha
 int SELPEK() {
   auto& z = ZOR();
   if (z.dataFileState == kNoDataFile) return 1;
+  if (z.dataFileState == kDataChecked) return 0;  // open on its unit: its width is known
   ENDOPN(kDataUnit, z.dataFileName);
   std::uint8_t head[20];
   const int r = DISK().handle(kDataUnit) == -1 || FERROR() ? 1 : readAt(kDataUnit, 0, head, 20);
