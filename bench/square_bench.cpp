@@ -82,7 +82,9 @@ std::vector<std::uint8_t> dataFileHeader(std::int32_t cases) {
   f.headerText = zor::zorfil::padded("square_bench data", zor::zorfil::kHeaderText);
   for (int v = 0; v < kVars; ++v) {
     zor::zorfil::Variable var;
-    var.name = zor::zorfil::padded("V" + std::to_string(v + 1), zor::zorfil::kNameLength);
+    char name[16];
+    std::snprintf(name, sizeof name, "V%d", v + 1);
+    var.name = zor::zorfil::padded(name, zor::zorfil::kNameLength);
     var.missing = zor::zorfil::Value::ofDouble(kMissingCode, 8);
     f.variables.push_back(var);
   }
