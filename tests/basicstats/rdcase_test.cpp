@@ -3,7 +3,10 @@
 #include "basicstats/rdcase.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <bit>
 #include <cmath>
@@ -167,6 +170,50 @@ TEST(Rdcase, SmallHelpers) {
 }
 
 class WorkFileTest : public DataFileTest {};
+
+TEST_F(WorkFileTest, TextValueTablesWithABorrowedOne) {
+  ZorFixture f = zor::testing::sampleSurvey(8);
+  ASSERT_EQ(open(f), 0);
+  int count = 0;
+  platform::Linear table = 0;
+  ASSERT_EQ(LDTXTV(3, count, table), 1);  // variable 3 uses variable 2's table
+  ASSERT_EQ(count, 3);
+  char text[8];
+  MGET(text, table + 14 + 4, 8);
+  EXPECT_EQ(std::string(text, 8), "MALE    ");
+  MFREE(table);
+  EXPECT_EQ(LDTXTV(1, count, table), 0);  // none of its own
+  EXPECT_EQ(count, 0);
+  // A borrowed table that is not another variable's own is a damaged file.
+  std::string b = f.build();
+  f.corrupt(b, "count[3]", -3);
+  TempDir::write("f.zor", b);
+  ZOR().dataFileState = kDataNamed;
+  ASSERT_EQ(checkDataFile(21), 0);
+  std::vector<TxtEntry> entries;
+  std::int32_t labels = 0;
+  EXPECT_EQ(readTextValues(3, entries, labels), 2);
+}
+
+TEST_F(WorkFileTest, FullDiskGivesMessage23) {
+  ZOR().workDirMode = 3;
+  // A file-size limit stands in for a full disk.
+  struct rlimit keep {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &keep), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = keep;
+  small.rlim_cur = 1 << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  console->pushKeys({0x1C0D});
+  const int r = NEWWRK(2, 8 << 20);
+  ::setrlimit(RLIMIT_FSIZE, &keep);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(r, 1);
+  ASSERT_FALSE(console->shots.empty());
+  EXPECT_EQ(console->shots.back().row(25).substr(0, 40), " Insufficient disk space for next file. ");
+  EXPECT_FALSE(std::filesystem::exists("~zor.2"));
+  EXPECT_EQ(DISK().handle(2), -1);
+}
 
 TEST_F(WorkFileTest, ReservedReplacedAndDeletedAtTheEnd) {
   std::filesystem::create_directory("data");
