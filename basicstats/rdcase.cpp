@@ -60,16 +60,6 @@ ReadAhead& readAhead() {
   return r;
 }
 
-// The 50 ms tick of the break poll and the progress display.
-bool tickDue() {
-  using clock = std::chrono::steady_clock;
-  static clock::time_point last{};
-  const auto now = clock::now();
-  if (now - last < std::chrono::milliseconds(50)) return false;
-  last = now;
-  return true;
-}
-
 bool workFile[10] = {};
 
 void put64(std::uint8_t* p, std::uint64_t u, int n) {
@@ -86,7 +76,7 @@ int RDCASE(std::int32_t caseno, std::uint8_t* casbuf) {
     return 2;
   };
   const bool last = CCSTAR().total > 0 && caseno >= CCSTAR().total;
-  if (caseno <= 1 || last || tickDue()) {
+  if (caseno <= 1 || last || pollDue()) {
     if (LOOKBR()) return 2;
     TERMOM(caseno);
   }
@@ -173,6 +163,15 @@ void REGLIN(double& b, double& a, double sxx, double f1, double mx, double my, d
 }
 
 void BEGPRG() { PROGRS(BAS().cases); }
+
+bool pollDue() {
+  using clock = std::chrono::steady_clock;
+  static clock::time_point last{};
+  const auto now = clock::now();
+  if (now - last < std::chrono::milliseconds(50)) return false;
+  last = now;
+  return true;
+}
 
 int readTextValues(int var, std::vector<TxtEntry>& entries, std::int32_t& labels) {
   entries.clear();

@@ -31,6 +31,8 @@ std::int32_t RNDINT(float x);
 void REGLIN(double& b, double& a, double sxx, double f1, double mx, double my, double f2, bool standard);
 // The progress display for the cases of the data file.
 void BEGPRG();
+// True at most every 50 ms: when long work polls the break key and redraws its progress.
+bool pollDue();
 
 // One entry of a text-value table as the file holds it.
 struct TxtEntry {

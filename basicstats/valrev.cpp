@@ -18,6 +18,7 @@
 #include "library/newm89.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
+#include "library/brkcap.h"
 #include "library/windows.h"
 #include "library/zorerr.h"
 #include "platform/console.h"
@@ -129,7 +130,7 @@ int VALREV(int row, int col, int height, int var, platform::Linear buffer, std::
     const bool selection = b.selectionSwitch != 0;
     const int nameLength = ZOR88().caseNames ? ZOR88().caseNameLength : 0;
     const std::int64_t record = nameLength + std::int64_t{b.variables} * w;
-    const std::int32_t start = b.savedStart[b.dataUnit - 1];
+    const std::int32_t start = b.savedStart[std::clamp<int>(b.dataUnit, 1, 4) - 1];
     const int handle = DISK().handle(b.dataUnit);
     if (selection) DATRWD();
     std::int32_t c = 1;
@@ -147,6 +148,10 @@ int VALREV(int row, int col, int height, int var, platform::Linear buffer, std::
           if (r == 1) continue;
           std::memcpy(value, CASBUF().bytes + 8 + (var - 1) * w, static_cast<std::size_t>(w));
         } else {
+          if ((c == 1 || pollDue()) && LOOKBR()) {
+            DSTOP();
+            return finish(kReviewEsc);
+          }
           const std::int64_t at = start + (c - 1) * record + nameLength + std::int64_t{var - 1} * w;
           FERROR() = 0;
           if (freadHost(handle, static_cast<std::int32_t>(at), value, static_cast<std::uint32_t>(w)) !=
