@@ -15,11 +15,9 @@ std::uint8_t& BRK__P() {
 
 namespace zor {
 char* NOECHC_streamName() { return NOECHC().streamName; }
-void ZclNext() {}
 }  // namespace zor
 
 namespace zor {
-void ONERR() {}
 int DOSDIR() { return 2; }
 void MENUH0() {}
 void REVMAC() {}
