@@ -417,14 +417,14 @@ namespace {
 class MacroLister {
  public:
   void entry(int n) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "zorAlt%02d.mac", n);
     std::string bytes;
     bool found = readFile(name, bytes);
     newRow(true);
     CLEARX(row_, 2, 78);
     if (row_ < 23) CLEARX(row_ + 1, 2, 78);
-    char label[16];
+    char label[32];
     std::snprintf(label, sizeof label, "<Alt> F%d", n);
     writeText(row_, 3, label);
     writeText(row_, 13, "= ");

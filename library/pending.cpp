@@ -14,9 +14,7 @@ std::uint8_t& BRK__P() {
 
 namespace zor {
 char* NOECHC_streamName() { return NOECHC().streamName; }
-void ZclNext() {}
 }  // namespace zor
 
 namespace zor {
-void ONERR() {}
 }  // namespace zor

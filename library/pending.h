@@ -19,11 +19,8 @@ namespace zor {
 // The stream name field of NOECHC (41 characters): the macro file or command stream on
 // unit 9 that conf_zor line 8 carries.
 char* NOECHC_streamName();
-// Takes the next command-stream record after the stream was reopened at start.
-void ZclNext();
 }  // namespace zor
 
 // Least forms the key reader and the field editor call until their own modules are built.
 namespace zor {
-void ONERR();                      // command-stream error exit: nothing while no stream runs
 }  // namespace zor

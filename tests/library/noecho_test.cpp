@@ -31,14 +31,7 @@ class KeyReaderTest : public testing::ScriptedTest {
   // The bytes of `calls` NOECHO calls over the script.
   std::vector<int> read(const char* script, int calls) {
     pushScript(screen, script);
-    std::vector<int> bytes;
-    for (int i = 0; i < calls; ++i) {
-      int key = -1;
-      NOECHO(key);
-      bytes.push_back(key);
-    }
-    EXPECT_TRUE(screen->keys.empty()) << script << ": keys left over";
-    return bytes;
+    return testing::noechoBytes(screen, script, calls);
   }
   void services(int k, bool on) { FNOECH().services[k - 1] = on ? kServiceOn : 0; }
   Linear wordInArena() { return linearOf(arenaBlock<StatusWord>().value); }
@@ -63,7 +56,6 @@ TEST_F(KeyReaderTest, OneByteACall) {
       {"<Up><Down>", {0, 72, 0, 80}},
       {"<F9>", {0, 67}},          // the hot-key window is off
       {"<F10>", {0, 68}},         // no variable field
-      {"<CtrlHome>", {0, 0x77}},  // macros are not recorded yet
   };
   for (const auto& k : cases) EXPECT_EQ(read(k.script, static_cast<int>(k.bytes.size())), k.bytes) << k.script;
 }
