@@ -10,6 +10,7 @@
 #include "library/pending.h"
 #include "library/prtlin.h"
 #include "library/zorblk.h"
+#include "platform/clock.h"
 #include "platform/printer.h"
 #include "tests/library/field_text.h"
 #include "tests/library/noecho_keys.h"
@@ -84,6 +85,31 @@ TEST_F(OutputDialogue, DiskFileFromTheProposedNameAndANewHeader) {
   printLine("first line");
   ENDFIL(6);
   EXPECT_EQ(TempDir::read("mydata.d"), "first line\r\n");
+}
+
+TEST_F(OutputDialogue, APageOfTheNewFileCarriesTheTypedHeader) {
+  auto previous = platform::setClockSource([] {
+    platform::ClockReading r;
+    r.year = 2026, r.month = 1, r.day = 2, r.hour = 3, r.minute = 4, r.second = 5;
+    return r;
+  });
+  auto& z = ZOR();
+  setText(z.programTitle, 50, "ZOR/3:  BASIC STATISTICS");
+  z.programTitleLength = 24;
+  z.reportStyle = 3;
+  z.headerOptions = 0;
+  resetEject();
+  keys("paged.d<Enter>Typed header<Enter>");
+  PRNOPN();
+  NEWPAG();
+  printLine("body");
+  ENDFIL(6);
+  platform::setClockSource(previous);
+  std::string title(79, ' ');
+  title.replace(0, 24, "ZOR/3:  BASIC STATISTICS").replace(49, 8, "01-02-26").replace(59, 8, "03:04:05");
+  title.replace(71, 4, "PAGE").replace(76, 3, "  1");
+  std::string job = "Typed header" + std::string(67, ' ');
+  EXPECT_EQ(TempDir::read("paged.d"), "\r\n\r\n" + title + "\r\n" + job + "\r\n\r\nbody\r\n");
 }
 
 TEST_F(OutputDialogue, GivingUpLeavesOutputOffAndTheOldHeader) {
