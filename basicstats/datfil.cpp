@@ -1,6 +1,6 @@
 // The F-key strip. The bar of four items and the weight entry are drawn here in their least
-// form (plain items at fixed places, a number field) until the specification screens give
-// them their own routines.
+// form (plain items at fixed places, a number field) until the module's screen routines
+// give them their own.
 #include "basicstats/datfil.h"
 
 #include <algorithm>

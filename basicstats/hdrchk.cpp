@@ -261,6 +261,9 @@ int FILCRT(int unit, int kind, std::int32_t cases, std::int16_t nvars, const cha
            int titlelen, int width, int& nsect, std::int16_t (&secsizes)[kMaxSections],
            const Sections& sections, std::int16_t& status) {
   if (nsect == 0) SECTAB(kind, nvars, width, nsect, secsizes);
+  // A raw file's SIZBLK takes the sizes of the layout state.
+  if (kind == kKindRaw && sections.sec[0].size() >= 20)
+    GETHDL(std::span<std::uint8_t, 20>(sections.sec[0].data(), 20), nvars);
   const std::string name = fieldName(name40);
   if (status != 999) {
     FERROR() = 0;
