@@ -1,6 +1,8 @@
 // Break capture state, the critical-error box, and the two break questions.
 #include "library/brkcap.h"
 
+#include <string>
+
 #include <cstring>
 
 #include "library/msgs.h"
@@ -97,10 +99,19 @@ int CEHAND(int errorFlags, int drive, int errorCode, const char* deviceName) {
   return answer;
 }
 
+namespace {
+std::string& breakQuestion() {
+  static std::string text = " INTERRUPT the program and return to ZOR main menu? (Y/N)";
+  return text;
+}
+}  // namespace
+
+void setBreakQuestion(const char* text) { breakQuestion() = text; }
+
 void CTRLCB() {
-  static const char question[] = " INTERRUPT the program and return to ZOR main menu? (Y/N)";
+  const std::string& question = breakQuestion();
   BELL();
-  if (ASKYXX(question, sizeof question - 1, 0) == 1) SZORX(0);
+  if (ASKYXX(question.c_str(), static_cast<int>(question.size()), 0) == 1) SZORX(0);
 }
 
 int LOOKBR() {

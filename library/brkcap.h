@@ -21,6 +21,8 @@ int CEHAND(int errorFlags, int drive, int errorCode, const char* deviceName);
 
 // The key reader's break question; ends the program (SZORX (0)) on yes.
 void CTRLCB();
+// The question CTRLCB asks (the menu shell asks about exiting to DOS instead).
+void setBreakQuestion(const char* text);
 // The poll between units of long work: 1 when the user chose to break the current action.
 int LOOKBR();
 

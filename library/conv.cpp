@@ -4,6 +4,8 @@
 // conversion never writes outside its buffer.
 #include "library/conv.h"
 
+#include "library/coutprn.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -269,7 +271,6 @@ class Field {
     f_.assign(width_, ch);
     end_ = width_;
   }
-  void setEnd(int end) { end_ = end; }
   int end() const { return end_; }
 
   // Copies the field back and advances the position.
@@ -340,7 +341,7 @@ Outcome writeExponent(Field& f, Digits& g, bool sign, char signChar, int& result
   }
   int k = std::min(g.significant + gw, W - r);
   int t = g.e + gw - k;
-  if (decimalLength(std::abs(t)) + (t < 0 ? 1 : 0) < r - 1) {
+  if (decimalLength(std::abs(t)) < r - 1) {
     ++k;
     --t;
   }
@@ -358,12 +359,18 @@ Outcome writeExponent(Field& f, Digits& g, bool sign, char signChar, int& result
   return Outcome::Done;
 }
 
+// Columns of "E", "-" and z in the small-number form.
+int smallExponentWidth(int z) { return z < 10 ? 3 : (z < 100 ? 4 : 5); }
+
+// Digits the small-number form has room for: sign, ".", t digits, "E", "-", z.
+int smallDigits(int W, int z, int p, int gw) { return std::min(p, W - smallExponentWidth(z) - 1 - gw); }
+
 // Small-number form of MaxPrecision: ".ddd", "E", "-", z.
 Outcome writeSmall(Field& f, Digits& g, bool sign, char signChar, int p, int z, int& result) {
   const int W = f.width();
   const int gw = sign ? 1 : 0;
-  int o = z < 10 ? 3 : (z < 100 ? 4 : 5);
-  int t = std::min(p, W - o - 1 - gw);
+  const int o = smallExponentWidth(z);
+  int t = smallDigits(W, z, p, gw);
   result = -3;
   if (t < 1) {
     f.fill(state().match[0]);
@@ -403,9 +410,14 @@ Outcome writeNumber(Field& f, Digits& g, int& result) {
 
   F = std::min(F, W - I - gw - pw);
   const int z = (!g.zero && g.e < 0) ? -g.e : 0;
-  if (s.has(ConvFlag::MaxPrecision) && !g.zero && g.e < 0) {
-    int p = std::min(g.significant, s.precision);
-    if (p + z + gw + pw > W) return writeSmall(f, g, sign, signChar, p, z, result);
+  const bool limited = s.has(ConvFlag::MaxPrecision) && z > 0;
+  const int p = std::min(g.significant, s.precision);
+  if (limited) {
+    // The small form only where it shows more digits than the fixed form (or neither fits).
+    int t = smallDigits(W, z, p, gw);
+    int fixedDigits = std::min(F, p + z) - z;
+    if (p + z + gw + pw > W && (t < 1 || t > fixedDigits))
+      return writeSmall(f, g, sign, signChar, p, z, result);
   }
   int c = f.left() ? 0 : W - I - gw - pw - F;
   if (!point && !f.left() && !sign && s.has(ConvFlag::WriteZeros))
@@ -418,10 +430,7 @@ Outcome writeNumber(Field& f, Digits& g, int& result) {
     f.put(c, '.');
     result = c;
   }
-  if (s.has(ConvFlag::MaxPrecision) && !g.zero && g.e < 0) {
-    int p = std::min(g.significant, s.precision);
-    F = std::min(F, p + z - I);
-  }
+  if (limited) F = std::min(F, p + z - I);
   int zeros = std::min(F, z);
   for (int i = 0; i < zeros; ++i) f.put(c, '0');
   for (int i = zeros; i < F; ++i) f.put(c, g.at(used++));
@@ -439,7 +448,7 @@ Outcome writeNumber(Field& f, Digits& g, int& result) {
 
 }  // namespace
 
-char nanMatch(int index) { return state().match[index]; }
+char nanMatch(int index) { return state().match[std::clamp(index, 0, 5)]; }
 
 ConvLinks& convLinks() {
   static ConvLinks links;
@@ -454,8 +463,8 @@ void inicon(int flags, int W, int D, std::span<char> buffer, std::int16_t& posit
   s.out = buffer;
   s.position = &position;
   s.precision = std::clamp(P, 1, 20);
-  auto rule = convLinks().ruleCharacter;
-  s.match[4] = rule ? static_cast<char>(rule()) : '-';
+  std::uint8_t rule = PRNCHR()[11];
+  s.match[4] = rule ? static_cast<char>(rule) : '-';
 }
 
 int conver(const double& x) {

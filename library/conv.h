@@ -103,21 +103,20 @@ struct ParsedNumber {
 // overflow, -5 real overflow, -6 empty exponent, -7 exponent above 308, -8 scaling overflow.
 int get_nu(ParsedNumber& result);
 
-// The display characters of the special classes, "*-. -*" (entry 4 is the rule character).
+// The display characters of the special classes, "*-. -*"; entry 4 is the rule character
+// (PRNCHR byte 11, "-" before PRNCHR is loaded), taken at every inicon.
 char nanMatch(int index);
 
 // ---- Links to blocks of other parts ---------------------------------------------------
 
-// Until the owning parts wire them, conv uses its own stand-ins (named with each link).
+// The program's value width (ZOR88 byte 8) comes through this link until its block is built;
+// unset, values are 4-byte.
 struct ConvLinks {
-  std::uint8_t (*ruleCharacter)() = nullptr;      // PRNCHR byte 11; "-" when unset
-  bool (*values8)() = nullptr;                    // ZOR88 byte 8; 4-byte when unset
-  std::span<char> (*reportLine)() = nullptr;      // B1 positions 1..127; conv's own line
-  void (*showText)(std::string_view) = nullptr;   // WRITST at the cursor; nothing when unset
+  bool (*values8)() = nullptr;
 };
 ConvLinks& convLinks();
 
-// The report line the writers use for option 20h (positions 1..127 as indices 0..126).
+// The report line the writers use for option 20h: B1 positions 1..127 as indices 0..126.
 std::span<char> convReportLine();
 // The 24-character screen buffer of the last writer call without option 20h.
 std::string_view convScreenBuffer();
@@ -213,36 +212,26 @@ struct ReadKind {
 // Parses W columns of `field` from the 1-based `position` into *result (int8, int16, int32,
 // float or double by kind); position ends on the column after the number (the field end
 // with RightJust). ok says a value was stored; overflow that it did not fit. Returns
-// get_nu's code.
-int READNU(int kind, int flags, void* result, std::int16_t& position, std::string_view field,
-           int W, bool& ok, bool& overflow);
-void INT1NT(int flags, std::int8_t& result, std::int16_t& position, std::string_view field,
+// get_nu's code. A field is any char array, std::string or string_view (its full extent).
+int READNU(int kind, int flags, void* result, std::int16_t& position,
+           std::span<const char> field, int W, bool& ok, bool& overflow);
+void INT1NT(int flags, std::int8_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow);
-void INTINT(int flags, std::int16_t& result, std::int16_t& position, std::string_view field,
+void INTINT(int flags, std::int16_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow);
-void INT4IN(int flags, std::int32_t& result, std::int16_t& position, std::string_view field,
+void INT4IN(int flags, std::int32_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow);
 // A 4-byte real, or an 8-byte one when is8.
-void READ84(int flags, void* result, bool is8, std::int16_t& position, std::string_view field,
-            int W, bool& ok, bool& overflow);
+void READ84(int flags, void* result, bool is8, std::int16_t& position,
+            std::span<const char> field, int W, bool& ok, bool& overflow);
 
 // The integer field reader: `length` columns from the 1-based column `start` of a line
 // (blanks around the number allowed); start ends one past the field. 0 when the field holds
 // no number that fits (*ok then false).
-std::int16_t GETINT(std::string_view line, std::int16_t& start, std::int16_t length,
+std::int16_t GETINT(std::span<const char> line, std::int16_t& start, std::int16_t length,
                     bool* ok = nullptr);
-std::int32_t GETIN4(std::string_view line, std::int16_t& start, std::int16_t length,
+std::int32_t GETIN4(std::span<const char> line, std::int16_t& start, std::int16_t length,
                     bool* ok = nullptr);
-template <std::size_t N>
-std::int16_t GETINT(const char (&line)[N], std::int16_t& start, std::int16_t length,
-                    bool* ok = nullptr) {
-  return GETINT(std::string_view(line, N), start, length, ok);
-}
-template <std::size_t N>
-std::int32_t GETIN4(const char (&line)[N], std::int16_t& start, std::int16_t length,
-                    bool* ok = nullptr) {
-  return GETIN4(std::string_view(line, N), start, length, ok);
-}
 
 // ---- Data-manager text helpers ----------------------------------------------------------
 
@@ -254,12 +243,33 @@ std::string FmtSpec(int W, int D);
 // The value as NUL-terminated text in a static 40-character buffer (P = 14).
 const char* RealText(const double& value, int flags, int W, int D);
 
+// ---- Screen helpers -------------------------------------------------------------------
+
+// Writes n in a field of W columns at (row, column) in the SETTT2 attribute.
+void cwrtint(int row, int column, int W, std::int32_t value);
+// n blanks in the SETTT2 attribute at (row, column), the text (at most n characters) over them.
+void cwrtrev(int row, int column, int n, std::string_view text);
+// 0 when lower <= value <= upper; else the hint " TOO  SMALL " or " TOO  LARGE " at
+// (row, column), a beep, and 1.
+int RANGCK(int row, int column, std::int32_t value, std::int32_t lower, std::int32_t upper);
+// Integer entry window on one line at (row, column): the prompt, the value in an 11-column
+// field and the marker 11h after it; 0 when a value in [lower, upper] was entered (stored),
+// 1 after Esc (value unchanged). A range hint shows after the marker.
+int EDNUM(int row, int column, std::string_view prompt, std::int32_t& value,
+          std::int32_t lower, std::int32_t upper);
+// EDNUM answering with the key that left the window: 13 Enter, 27 Esc.
+int EditNumWin(int row, int column, std::string_view prompt, std::int32_t& value,
+               std::int32_t lower, std::int32_t upper);
+
 // ---- Value-returning helpers ------------------------------------------------------------
 
 // x in a field of width w with d decimals (inicon flags, P significant digits).
 std::string formatReal(const double& x, int w, int d, int flags = 0, int P = 14);
 // A 4-byte value widened with dblen, then as formatReal.
 std::string formatReal4(const float& x, int w, int d, int flags = 0, int P = 14);
+// x in free form: left-justified in w columns, P significant digits, no trailing zeros,
+// a whole number without point, the small-number exponent form when the zeros do not fit.
+std::string formatFree(const double& x, int w, int P);
 // n in a field of width w.
 std::string formatInt(std::int32_t n, int w, int flags = 0);
 // The number in text (blanks around it allowed, exponent accepted); nothing when it does

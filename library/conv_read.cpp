@@ -20,7 +20,7 @@ bool isOverflowCode(int code) { return code == -4 || code == -5 || code == -7 ||
 std::span<const char> bytesOf(std::string_view text) { return {text.data(), text.size()}; }
 
 template <class T>
-T readField(int kind, std::string_view line, std::int16_t& start, std::int16_t length,
+T readField(int kind, std::span<const char> line, std::int16_t& start, std::int16_t length,
             bool* ok) {
   T value = 0;
   bool good = false;
@@ -46,7 +46,7 @@ bool parseWhole(std::string_view text, int flags, ParsedNumber& v) {
 
 }  // namespace
 
-int READNU(int kind, int flags, void* result, std::int16_t& position, std::string_view field,
+int READNU(int kind, int flags, void* result, std::int16_t& position, std::span<const char> field,
            int W, bool& ok, bool& overflow) {
   ok = false;
   overflow = false;
@@ -54,7 +54,7 @@ int READNU(int kind, int flags, void* result, std::int16_t& position, std::strin
   int parseFlags = flags & ~ParseFlag::IntFormat;
   if (kind <= ReadKind::Int32) parseFlags |= ParseFlag::IntFormat;
   std::int16_t p = static_cast<std::int16_t>(position - 1);
-  ini_gn(parseFlags, W, bytesOf(field), p);
+  ini_gn(parseFlags, W, field, p);
   ParsedNumber v;
   int code = get_nu(v);
   position = static_cast<std::int16_t>(p + 1);
@@ -86,32 +86,32 @@ int READNU(int kind, int flags, void* result, std::int16_t& position, std::strin
   return code;
 }
 
-void INT1NT(int flags, std::int8_t& result, std::int16_t& position, std::string_view field,
+void INT1NT(int flags, std::int8_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow) {
   READNU(ReadKind::Int8, flags, &result, position, field, W, ok, overflow);
 }
 
-void INTINT(int flags, std::int16_t& result, std::int16_t& position, std::string_view field,
+void INTINT(int flags, std::int16_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow) {
   READNU(ReadKind::Int16, flags, &result, position, field, W, ok, overflow);
 }
 
-void INT4IN(int flags, std::int32_t& result, std::int16_t& position, std::string_view field,
+void INT4IN(int flags, std::int32_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow) {
   READNU(ReadKind::Int32, flags, &result, position, field, W, ok, overflow);
 }
 
-void READ84(int flags, void* result, bool is8, std::int16_t& position, std::string_view field,
+void READ84(int flags, void* result, bool is8, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow) {
   READNU(is8 ? ReadKind::Real8 : ReadKind::Real4, flags, result, position, field, W, ok,
          overflow);
 }
 
-std::int16_t GETINT(std::string_view line, std::int16_t& start, std::int16_t length, bool* ok) {
+std::int16_t GETINT(std::span<const char> line, std::int16_t& start, std::int16_t length, bool* ok) {
   return readField<std::int16_t>(ReadKind::Int16, line, start, length, ok);
 }
 
-std::int32_t GETIN4(std::string_view line, std::int16_t& start, std::int16_t length, bool* ok) {
+std::int32_t GETIN4(std::span<const char> line, std::int16_t& start, std::int16_t length, bool* ok) {
   return readField<std::int32_t>(ReadKind::Int32, line, start, length, ok);
 }
 

@@ -6,16 +6,13 @@
 #include <cstring>
 
 #include "library/conv.h"
+#include "library/coutprn.h"
+#include "library/scrutil.h"
 
 namespace zor {
 
 namespace {
 
-std::array<char, 127> ownReportLine = [] {
-  std::array<char, 127> a;
-  a.fill(' ');
-  return a;
-}();
 std::array<char, 24> screenBuffer;
 
 // Position and buffer of the helpers' own conversions, left harmless after each.
@@ -55,8 +52,7 @@ int place(int options, std::int16_t& length, std::int16_t& position, Convert con
   if (options & WriteOption::Show) {
     long from = std::clamp(static_cast<long>(begin), 0L, static_cast<long>(out.size()));
     long to = std::clamp(static_cast<long>(begin) + n, from, static_cast<long>(out.size()));
-    if (auto show = convLinks().showText)
-      show(std::string_view(out.data() + from, static_cast<std::size_t>(to - from)));
+    WRITST(static_cast<int>(to - from), out.data() + from);
   }
   position = static_cast<std::int16_t>(position + n);
   length = static_cast<std::int16_t>(n);
@@ -102,10 +98,7 @@ int textConvert(std::span<char> text, Convert convert) {
 
 }  // namespace
 
-std::span<char> convReportLine() {
-  auto link = convLinks().reportLine;
-  return link ? link() : std::span<char>(ownReportLine);
-}
+std::span<char> convReportLine() { return std::span<char>(B1().line); }
 
 std::string_view convScreenBuffer() {
   return std::string_view(screenBuffer.data(), screenBuffer.size());
@@ -228,6 +221,13 @@ std::string formatReal(const double& x, int w, int d, int flags, int P) {
 
 std::string formatReal4(const float& x, int w, int d, int flags, int P) {
   return formatReal(dblen(x), w, d, flags, P);
+}
+
+std::string formatFree(const double& x, int w, int P) {
+  return formatReal(x, w, w,
+                    ConvFlag::LeftJust | ConvFlag::IntFormat | ConvFlag::MaxPrecision |
+                        ConvFlag::DelZeros,
+                    P);
 }
 
 std::string formatInt(std::int32_t n, int w, int flags) {

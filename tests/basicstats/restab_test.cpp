@@ -65,7 +65,7 @@ struct Table {
     return b;
   }
   static std::string rowHead(int r) {
-    char b[16];
+    char b[32];
     std::snprintf(b, sizeof b, "ROW%03d  ", r);
     return b;
   }

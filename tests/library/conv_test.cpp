@@ -8,6 +8,7 @@
 #include <string>
 
 #include "library/conv.h"
+#include "library/coutprn.h"
 
 namespace zor {
 namespace {
@@ -77,6 +78,10 @@ TEST(Conver, FieldsAsWritten) {
       {-0.000123456, F::MaxPrecision, 8, 4, 14, "-.123E-3", -3},
       {5e-324, F::MaxPrecision, 12, 4, 14, ".494066E-323", -3},
       {0.000123456, F::MaxPrecision, 3, 4, 14, "***", -3},
+      {0.0959, F::MaxPrecision, 5, 4, 14, ".0959", 1},       // more digits than ".1E-0" would
+      {0.0999996, F::MaxPrecision, 6, 4, 14, " .1000", 2},
+      {0.0000999996, F::MaxPrecision, 8, 4, 14, "   .0001", 4},
+      {0.0000999996, F::MaxPrecision, 8, 8, 14, ".0001   ", 1},      // carried out of ".9999E-4"
       // exponent form when the integer part does not fit
       {123456.0, 0, 5, 2, 14, "123E3", -2},
       {123456.0, 0, 2, 2, 14, "**", -2},
@@ -118,10 +123,14 @@ TEST(Conver, SpecialValuesShowTheirCharacters) {
 }
 
 TEST(Conver, CodeFourTakesTheRuleCharacter) {
-  convLinks().ruleCharacter = [] { return std::uint8_t{0xC4}; };
+  const PrnchrBlock saved = PRNCHR();
+  PRNCHR().rule[10] = 0xC4;   // byte 11
   EXPECT_EQ(convert(special8(4), 0, 3, 0).field, "\xC4\xC4\xC4");
-  convLinks().ruleCharacter = nullptr;
+  PRNCHR().rule[10] = '=';
+  EXPECT_EQ(convert(special8(4), 0, 3, 0).field, "===");
+  PRNCHR().rule[10] = 0;      // not loaded yet
   EXPECT_EQ(convert(special8(4), 0, 3, 0).field, "---");
+  PRNCHR() = saved;
 }
 
 TEST(Conver, LeftJustifiedKeepsTheRestAndAdvances) {
@@ -278,6 +287,24 @@ TEST(Helpers, FormattingHelpers) {
   EXPECT_EQ(formatReal(3.14159, 6, 2, F::LeftJust), "3.14  ");
   EXPECT_EQ(formatReal4(special4(1), 4, 1), " -- ");
   EXPECT_EQ(formatInt(-12, 5), "  -12");
+  struct Free {
+    double x;
+    int w, P;
+    const char* text;
+  } free[] = {
+      {1.5, 12, 7, "1.5         "},
+      {2.0, 6, 7, "2     "},
+      {-123.456, 12, 7, "-123.456    "},
+      {12345678.0, 12, 7, "12345680    "},
+      {0.001234, 12, 7, ".001234     "},
+      {1e-30, 12, 7, ".1E-29      "},
+      {1.0 / 3, 12, 7, ".3333333    "},
+      {1.0 / 3, 12, 14, ".33333333333"},
+      {static_cast<double>(0.1f), 12, 7, ".1          "},
+      {static_cast<double>(0.1f), 12, 14, ".10000000149"},
+      {1e20, 8, 7, "1E20    "},
+  };
+  for (const auto& c : free) EXPECT_EQ(formatFree(c.x, c.w, c.P), c.text) << c.x;
   EXPECT_EQ(FmtSpec(12, 3), "12.3");
   EXPECT_EQ(FmtSpec(112, 10), "12.10");
   EXPECT_EQ(FmtSpec(8, 0), "8.0");

@@ -7,28 +7,32 @@
 #include <vector>
 
 #include "library/conv.h"
+#include "library/scrutil.h"
+#include "tests/library/screen_support.h"
 
 namespace zor {
 namespace {
 
 using O = WriteOption;
 
-class Writers : public ::testing::Test {
+class Writers : public testing::ScreenTest {
  protected:
   void SetUp() override {
-    auto line = convReportLine();
-    std::fill(line.begin(), line.end(), ' ');
-    shown().clear();
-    convLinks().showText = [](std::string_view t) { shown().emplace_back(t); };
+    ScreenTest::SetUp();
+    clear();
   }
-  void TearDown() override { convLinks() = ConvLinks{}; }
-
-  static std::vector<std::string>& shown() {
-    static std::vector<std::string> texts;
-    return texts;
+  void TearDown() override {
+    convLinks() = ConvLinks{};
+    ScreenTest::TearDown();
+  }
+  void clear() {
+    auto report = convReportLine();
+    std::fill(report.begin(), report.end(), ' ');
+    testing::resetScreenState();
+    CUP(3, 10);
   }
   // Positions from..to (1-based, inclusive) of the report line.
-  static std::string line(int from, int to) {
+  static std::string report(int from, int to) {
     return std::string(convReportLine().data() + from - 1, static_cast<std::size_t>(to - from + 1));
   }
   static void setFreal(int W, int D, int position, int options) {
@@ -63,7 +67,7 @@ TEST_F(Writers, CentralWritersPlaceTheField) {
   };
   for (const auto& c : cases) {
     for (int where : {0, static_cast<int>(O::Line)}) {
-      SetUp();
+      clear();
       std::int16_t length = -1;
       std::int16_t position = 5;
       int options = c.options | where | O::Show;
@@ -75,13 +79,14 @@ TEST_F(Writers, CentralWritersPlaceTheField) {
       EXPECT_EQ(n, expected) << c.x << " " << c.text;
       EXPECT_EQ(length, expected);
       EXPECT_EQ(position, 5 + expected);
-      ASSERT_EQ(shown().size(), 1u);
-      EXPECT_EQ(shown()[0], c.text);
+      std::string onScreen = std::string(9, ' ') + c.text;
+      onScreen.erase(onScreen.find_last_not_of(' ') + 1);
+      EXPECT_EQ(line(3), onScreen) << "shown at the cursor";
       if (where == O::Line) {
-        EXPECT_EQ(line(4, 4 + expected), std::string(" ") + c.text);
+        EXPECT_EQ(report(4, 4 + expected), std::string(" ") + c.text);
       } else {
         EXPECT_EQ(convScreenBuffer().substr(0, expected), c.text);
-        EXPECT_EQ(line(1, 20), std::string(20, ' ')) << "the report line is not touched";
+        EXPECT_EQ(report(1, 20), std::string(20, ' ')) << "the report line is not touched";
       }
     }
   }
@@ -91,7 +96,7 @@ TEST_F(Writers, FieldsAreClippedToTheirBuffers) {
   std::int16_t length = 0;
   std::int16_t position = 125;
   DWRITR(123.0, 6, 1, length, position, O::Line);
-  EXPECT_EQ(line(122, 127), "    12");
+  EXPECT_EQ(report(122, 127), "    12");
   EXPECT_EQ(position, 131);
   position = 1;
   EXPECT_EQ(DWRITR(1.5, 30, 2, length, position, 0), 24);   // the screen buffer holds 24
@@ -112,24 +117,24 @@ TEST_F(Writers, FrealEntryPoints) {
   FWRITI(-7);
   WRITIN(8);
   WRTIN2(9);
-  EXPECT_EQ(line(1, 25), "  --     2.3  -1.0    .5 ");
+  EXPECT_EQ(report(1, 25), "  --     2.3  -1.0    .5 ");
   EXPECT_EQ(FREAL().position, 49);   // the screen writers advance too
   EXPECT_EQ(convScreenBuffer().substr(0, 6), "     9");
 
   setFreal(3, 0, 30, O::Line | O::Plus);
   FWRT04(7);   // options 10h and 20h kept, integer format with leading zeros
-  EXPECT_EQ(line(30, 32), "007");
+  EXPECT_EQ(report(30, 32), "007");
   EXPECT_EQ(FREAL().position, 33);
 
   std::int16_t position = 40;
   EXPECT_EQ(WRITEI(123, 6, position, O::Line), 6);
-  EXPECT_EQ(line(40, 45), "   123");
+  EXPECT_EQ(report(40, 45), "   123");
   float four = 1.25f;
   double eight = -3.5;
   position = 50;
   WRITF8(&four, 5, 2, position, O::Line, false);
   WRITF8(&eight, 6, 2, position, O::Line, true);
-  EXPECT_EQ(line(50, 60), " 1.25 -3.50");
+  EXPECT_EQ(report(50, 60), " 1.25 -3.50");
 }
 
 TEST_F(Writers, ProgramWidthFollowsTheLink) {
@@ -139,7 +144,7 @@ TEST_F(Writers, ProgramWidthFollowsTheLink) {
   FWRITX(&four);   // unset link: 4-byte values
   convLinks().values8 = [] { return true; };
   FWRITX(&eight);
-  EXPECT_EQ(line(1, 10), "  1.5  2.5");
+  EXPECT_EQ(report(1, 10), "  1.5  2.5");
   std::string text(6, '#');
   XFREAL() = {1, 6, 1};
   WRITE8(text, &eight);
