@@ -12,8 +12,10 @@
 #include "library/editln.h"
 #include "library/newm89.h"
 #include "library/noecho.h"
+#include "library/prtlin.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
+#include "library/zorblk.h"
 
 #if __has_include("basicstats/resbrw.h")
 #include "basicstats/resbrw.h"
@@ -102,45 +104,78 @@ std::vector<std::string> RESMEN(const ResPanel& p) {
   return items;
 }
 
-void RESHDR(const ResPanel& p, const char* title, int length) {
+namespace {
+
+// One text of the header at its screen row and column.
+struct HeaderText {
+  int row, column;
+  std::string text;
+};
+
+// The header's texts; `separator` tells whether a line goes under them (no selection).
+std::vector<HeaderText> headerTexts(const ResPanel& p, bool& separator) {
   const Engine& e = *p.engine;
-  CADREB(1, 1, 80, 24, 2);
-  NORMAL();
-  text(2, std::max(2, (80 - length) / 2 + 1), std::string(title, static_cast<std::size_t>(length)));
+  std::vector<HeaderText> t;
   int row = 4;
-  text(row, 3, "file name:");
-  text(row++, kLeftValue, trimmed(p.fileName));
-  text(row, 3, "No. of cases in data file:");
-  text(row++, kLeftValue, number(p.fileCases));
-  if (p.selection) {
-    text(row, 3, "No. of cases selected:");
-    text(row++, kLeftValue, number(e.jobopt.casesRead));
-  }
-  text(row, 3, "No. of valid cases:");
-  text(row, kLeftValue, number(e.jobopt.validCases));
-  int right = 4;
-  if (!p.tTests) {
-    text(right, kRightLabel, "mode:");
-    text(right++, kRightValue, e.opt.crossProducts ? "crossproduct" : "standard");
-  }
-  text(right, kRightLabel, "precision:");
-  text(right++, kRightValue, e.opt.doublePrecision ? "double" : "single");
-  text(right, kRightLabel, "MD deletion:");
-  text(right, kRightValue, e.opt.pairwise ? "pairwise" : "casewise");
+  auto left = [&](const char* label, const std::string& value) {
+    t.push_back({row, 3, label});
+    t.push_back({row++, kLeftValue, value});
+  };
+  left("file name:", trimmed(p.fileName));
+  left("No. of cases in data file:", number(p.fileCases));
+  if (p.selection) left("No. of cases selected:", number(e.jobopt.casesRead));
+  left("No. of valid cases:", number(e.jobopt.validCases));
+  row = 4;
+  auto right = [&](const char* label, const char* value) {
+    t.push_back({row, kRightLabel, label});
+    t.push_back({row++, kRightValue, value});
+  };
+  if (!p.tTests) right("mode:", e.opt.crossProducts ? "crossproduct" : "standard");
+  right("precision:", e.opt.doublePrecision ? "double" : "single");
+  right("MD deletion:", e.opt.pairwise ? "pairwise" : "casewise");
+  separator = !p.selection;
   if (p.selection) {
     std::string cond = p.condition;
     cond.resize(152, ' ');
-    text(8, 3, std::string(p.include ? " IN" : " EX") + "CLUDE if ");
-    text(9, 3, cond.substr(0, 76));
-    text(10, 3, cond.substr(76, 76));
-  } else {
-    HLINE(CHARAC[1][6], CHARAC[1][1], CHARAC[1][7], 8, 1, 80);
+    t.push_back({8, 3, std::string(p.include ? " IN" : " EX") + "CLUDE if "});
+    t.push_back({9, 3, cond.substr(0, 76)});
+    t.push_back({10, 3, cond.substr(76, 76)});
+  }
+  std::stable_sort(t.begin(), t.end(), [](const HeaderText& x, const HeaderText& y) { return x.row < y.row; });
+  return t;
+}
+
+// The header lines into the report, screen column 3 at position 1.
+void reportHeader(const std::vector<HeaderText>& t) {
+  for (std::size_t k = 0; k < t.size();) {
+    CLRBUF();
+    const int row = t[k].row;
+    for (; k < t.size() && t[k].row == row; ++k)
+      PUTSTR(t[k].column - 2, static_cast<int>(t[k].text.size()), t[k].text.c_str());
+    PAGCHK();
   }
 }
 
+}  // namespace
+
+void RESHDR(const ResPanel& p, const char* title, int length) {
+  CADREB(1, 1, 80, 24, 2);
+  NORMAL();
+  text(2, std::max(2, (80 - length) / 2 + 1), std::string(title, static_cast<std::size_t>(length)));
+  bool separator;
+  for (const HeaderText& h : headerTexts(p, separator)) text(h.row, h.column, h.text);
+  if (separator) HLINE(CHARAC[1][6], CHARAC[1][1], CHARAC[1][7], 8, 1, 80);
+}
+
 int RESMNU(ResPanel& p, const char* title, int length) {
-  const Engine& e = *p.engine;
+  Engine& e = *p.engine;
   const float saved = *p.alpha;
+  const ZorBlock& z = ZOR();
+  if ((z.outputDest == 2 || z.outputDest == 3) && z.reportStyle > 1 && e.jobopt.firstShow) {
+    bool separator;
+    reportHeader(headerTexts(p, separator));
+  }
+  e.jobopt.firstShow = false;
   PUSHSC(1, 1, 80, 25);
   RESHDR(p, title, length);
   int rc = 4;

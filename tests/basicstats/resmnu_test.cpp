@@ -8,10 +8,13 @@
 #include "basicstats/probdist.h"
 #include "basicstats/sigmark.h"
 #include "basicstats/sqrmat.h"
+#include "library/filmem.h"
 #include "tests/basicstats/memory_source.h"
 #include "tests/basicstats/recording_sink.h"
+#include "tests/basicstats/report_file.h"
 #include "tests/library/noecho_keys.h"
 #include "tests/library/screen_support.h"
+#include "tests/support/tempdir.h"
 
 namespace zor::basic {
 namespace {
@@ -110,6 +113,24 @@ TEST_F(Panel, HeaderWithSelectionForTTests) {
             "║        r - review t-tests                                                    ║\n"
             "║                                                                              ║\n"
             "║        l - alpha Level: 0.0500                                               ║\n");
+}
+
+// On its first display the header also goes to a report file (report style above 1), once.
+TEST_F(Panel, HeaderLinesIntoTheReportOnFirstShow) {
+  zor::testing::TempDir dir;
+  test::openReportFile("panel.d");
+  ZOR().reportStyle = 2;
+  e.jobopt.firstShow = true;
+  keys("<Esc><Esc>");
+  run();
+  run();
+  ENDFIL(6);
+  EXPECT_FALSE(e.jobopt.firstShow);
+  EXPECT_EQ(zor::testing::TempDir::read("panel.d"),
+            "file name:                 mydata.d        mode:        standard\r\n"
+            "No. of cases in data file: 300             precision:   double\r\n"
+            "No. of valid cases:        200             MD deletion: pairwise\r\n");
+  ZOR().outputDest = 1;
 }
 
 TEST_F(Panel, WarningLineByCode) {
