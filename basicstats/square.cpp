@@ -103,8 +103,9 @@ inline void pairStep(const PairState<T>& s, int k, T x, T y, T w) {
 
 // Row i of one case: pairs (i, j < i) whose z[j] is not the marker, pairStep across the lanes.
 template <class T>
-[[gnu::always_inline]] inline void pairRows(const PairState<T>& s, const T* z,
+[[gnu::always_inline]] inline void pairRows(const PairState<T>& state, const T* z,
                                             const unsigned char* valid, int nv, T w) {
+  const PairState<T> s = state;  // local pointers: the stores cannot move them
   using V = typename Lanes<T>::V;
   using I = typename Lanes<T>::I;
   constexpr int L = static_cast<int>(sizeof(V) / sizeof(T));
