@@ -10,6 +10,7 @@
 #include "basicstats/tablay.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
+#include "library/noecho.h"
 #include "library/prtlin.h"
 #include "library/scrutil.h"
 #include "library/zorblk.h"
@@ -109,6 +110,7 @@ void FRMBOT(int right, int left, int line, int& scratch, int rowHeadColumn, int 
 
 void OUTCHO(int top, int rowsShown, int right, int scrollFlags, int mode, int dest, int left,
             int rowHeadColumn, int cellWidth, int options) {
+  NOCHXX().idle = mode == 0 ? 0 : 1;  // a break key while printing stops the output
   const int f = scrollFlags < 0 ? -scrollFlags - 1 : scrollFlags;
   const int t = top <= 0 ? -top : top;
   const int b = rowsShown + t + 8;

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "basicstats/probdist.h"
 #include "basicstats/tablay.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
+#include "library/editln.h"
+#include "library/msgs.h"
 #include "library/prtlin.h"
 #include "library/scrutil.h"
 
@@ -73,7 +76,7 @@ SigSource& SIGSRC() {
 }
 
 SigLinks& sigLinks() {
-  static SigLinks links;
+  static SigLinks links{PROBT, TINV};
   return links;
 }
 
@@ -101,12 +104,14 @@ bool SIGBIT(int row, int column) {
 void SIGREC(float threshold, int rows, int columns, const float* coefficients,
             const std::int32_t* counts) {
   int k = 0;
-  for (int i = 1; i <= columns; ++i)
+  for (int i = 1; i <= columns; ++i) {
+    TERMOM(i);
     for (int j = 1; j <= rows; ++j) {
       ++k;
       float r = magnitude(coefficients, k);
       if (r >= 0.0f && pairwiseSignificant(r, counts[k - 1], threshold)) SIGSET(j, i, false);
     }
+  }
 }
 
 void SIGSQR() {
@@ -116,11 +121,16 @@ void SIGSQR() {
   s.recording = s.alpha > 0.0f;
   if (!s.recording) return;
   const int rows = m.rows, columns = m.columns;
+  PROGRS(columns);
+  struct Stop {
+    ~Stop() { DSTOP(); }
+  } stop;
 
   if (m.tTest) {
     if (!m.p) return;
     int k = 0;
     for (int i = 1; i <= columns; ++i) {
+      TERMOM(i);
       for (int j = 1; j <= (m.square ? i : rows); ++j) {
         k = m.square ? (i - 1) * columns + j : k + 1;
         float p = m.p[k - 1];
@@ -150,6 +160,7 @@ void SIGSQR() {
   }
   int k = 0;
   for (int i = 1; i <= columns; ++i) {
+    TERMOM(i);
     for (int j = 1; j <= (m.square ? i : rows); ++j) {
       k = m.square ? (i - 1) * columns + j : k + 1;
       float r = magnitude(m.coefficients, k);
@@ -180,12 +191,11 @@ void SIGHNT() {
   const auto& s = SIGBLK();
   CUP(LINEND(0), 72);
   if (s.active && TABLAY().standardMode) {
-    SETTT3();
-    WRITST(2, "F7");
     NORMAL();
-    WRITST(2, " \xE0");
+    WRIMOP(2, 4, "F7 \xE0");
     if (s.alpha > 0.0f) {
-      std::string text = "=" + alphaText(s.alpha);
+      const std::string text = alphaText(s.alpha);
+      WRITCH('=');
       WRITST(static_cast<int>(text.size()), text.c_str());
     } else {
       WRITST(5, "     ");

@@ -47,10 +47,11 @@ struct SigSource {
 };
 SigSource& SIGSRC();
 
-// The distributions SIGSQR needs: one-tailed P(T >= |t|) and the t quantile.
+// The distributions SIGSQR uses: one-tailed P(T >= |t|) and the t quantile (PROBT and TINV
+// unless a test puts others in).
 struct SigLinks {
-  float (*probt)(float t, std::int32_t df) = nullptr;
-  float (*tinv)(float p, std::int32_t df) = nullptr;
+  float (*probt)(float t, std::int32_t df);
+  float (*tinv)(float p, std::int32_t df);
 };
 SigLinks& sigLinks();
 

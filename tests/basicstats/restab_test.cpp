@@ -147,22 +147,26 @@ class TablePrint : public zor::testing::ScreenTest {
   std::string out;
   int page = 1;
   void pageHeader() {
-    char p[8];
+    char p[16];
     std::snprintf(p, sizeof p, "%3d", page++);
     out += page == 2 ? "\r\n" : "\r\x0C";
     out += "\r\n" + at({{1, "ZOR/3:  BASIC STATISTICS"}, {50, "12-06-26"}, {60, "09:05:07"}, {72, "PAGE"}, {77, p}});
     out += "\r\n" + std::string(79, ' ').replace(0, 3, "Job") + "\r\n\r\n";
   }
   void expect(const std::string& s) { out += s + "\r\n"; }
-  // Title box and headings of a block of three wide columns (lines 1 12 22 32 42).
-  void blockHead(int first = 1, const std::string& modeUpper = "", const std::string& modeLower = "") {
-    const std::string a = Table::two(first), b = Table::two(first + 1), c = Table::two(first + 2);
+  // The empty line, the title box and the rule that opens three wide columns.
+  void titleBox() {
     expect("");
     expect(rule({1, 42}, "\xDA\xBF"));
     expect(at({{1, {V}}, {3, "zor/3: CORRELATIONS"}, {42, {V}}}));
     expect(at({{1, {V}}, {3, "basic   second title line"}, {42, {V}}}));
     expect(at({{1, {V}}, {3, "stats   third"}, {42, {V}}}));
     expect(rule({1, 12, 22, 32, 42}, "\xC3\xC2\xC2\xC2\xB4"));
+  }
+  // Title box and headings of a block of three wide columns (lines 1 12 22 32 42).
+  void blockHead(int first = 1, const std::string& modeUpper = "", const std::string& modeLower = "") {
+    const std::string a = Table::two(first), b = Table::two(first + 1), c = Table::two(first + 2);
+    titleBox();
     expect(at({{1, {V}}, {3, modeUpper}, {12, {V}}, {14, "VAR" + a}, {22, {V}}, {24, "VAR" + b}, {32, {V}}, {34, "VAR" + c}, {42, {V}}}));
     expect(at({{1, {V}}, {3, modeLower}, {12, {V}}, {14, "(u" + a + ")"}, {22, {V}}, {24, "(u" + b + ")"}, {32, {V}}, {34, "(u" + c + ")"}, {42, {V}}}));
     expect(rule({1, 12, 22, 32, 42}, "\xC3\xC5\xC5\xC5\xB4"));
@@ -291,8 +295,8 @@ TEST_F(TablePrint, NarrowCellsHaveNoInnerLines) {
   // Cell width 5 (pitch 6), texts of 4, heading parts of 4, two-part headings.
   layout(8, 4, 4, 5, 10);
   Table t(2);
-  std::vector<char> cells;
-  for (const char* s : {"  .1", "  .2", "  .3", "  .4", "  .5", "  .6"}) cells.insert(cells.end(), s, s + 4);
+  const std::string column = "  .1  .2  .3  .4  .5  .6";
+  std::vector<char> cells(column.begin(), column.end());
   const char heads[] = "AGE WT  SIZEH2  RATEBETA";
   TableTexts x{t.titles, heads, heads, t.rowHeads.data(), cells.data(), 2};
   OUTTAB(0, 0, 2, 3, 20, 2, 10, 70, 0, x, 0, 4, 14, 5, TabOption::TwoPartHeads);
@@ -349,4 +353,25 @@ TEST_F(TablePrint, FrameLinesAndWaitText) {
   OUTCHO(3, 10, 70, -1, 0, 3, 5, 16, 9, 0);
   EXPECT_EQ(line(21).find("WAIT"), std::string::npos);
   EXPECT_EQ(line(21), std::string(4, ' ') + "\xE2\x95\x9A" + [] { std::string s; for (int i = 6; i < 70; ++i) s += i == 16 ? "\xE2\x95\xA9" : (i > 16 && (i - 16) % 10 == 0) ? "\xE2\x95\xA7" : "\xE2\x95\x90"; return s; }() + "\xE2\x95\x9D");
+}
+
+TEST_F(TablePrint, NumberedRowsAndColumns) {
+  auto& L = TABLAY();
+  L.numberedRows = L.numberedColumns = 1;
+  std::memcpy(L.rowLabel, "CASE  ", 6);
+  std::memcpy(L.columnLabel, "ITEM  ", 6);
+  L.rowBase = 100;
+  L.columnBase = 10;
+  Table t(2);
+  print(t, 0, 2, 0, 3, 0);
+  L.numberedRows = L.numberedColumns = 0;
+  titleBox();
+  expect(at({{1, {V}}, {12, {V}}, {14, "ITEM"}, {22, {V}}, {24, "ITEM"}, {32, {V}}, {34, "ITEM"}, {42, {V}}}));
+  expect(at({{1, {V}}, {12, {V}}, {14, "    11"}, {22, {V}}, {24, "    12"}, {32, {V}}, {34, "    13"}, {42, {V}}}));
+  expect(rule({1, 12, 22, 32, 42}, "\xC3\xC5\xC5\xC5\xB4"));
+  expect(at({{1, {V}}, {3, "CASE 101"}, {12, {V}}, {14, Table::cellText(1, 1)}, {22, {V}}, {24, Table::cellText(1, 2)}, {32, {V}}, {34, Table::cellText(1, 3)}, {42, {V}}}));
+  expect(at({{1, {V}}, {3, "CASE 102"}, {12, {V}}, {14, Table::cellText(2, 1)}, {22, {V}}, {24, Table::cellText(2, 2)}, {32, {V}}, {34, Table::cellText(2, 3)}, {42, {V}}}));
+  closing();
+  expect("");
+  EXPECT_EQ(file(), out);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "basicstats/probdist.h"
 #include "basicstats/sigmark.h"
 #include "basicstats/tablay.h"
 #include "library/conv.h"
@@ -12,6 +13,7 @@
 #include "library/filmem.h"
 #include "library/prtlin.h"
 #include "library/scrutil.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "tests/library/screen_support.h"
 #include "tests/support/tempdir.h"
@@ -56,7 +58,8 @@ class SigMark : public zor::testing::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    sigLinks() = {refProbt, refTinv};
+    INIMEM();  // the window save area of the start-up, for the progress box
+    sigLinks() = {PROBT, TINV};
     TABLAY().standardMode = 1;
     SIGBLK().alpha = 0.05f;
     SIGSRC() = SigSource{};
@@ -90,7 +93,7 @@ TEST_F(SigMark, CasewiseCriticalTAndTheDiagonal) {
   m.set(1, 3, -0.5f);   // t = 1.826: not marked
   m.set(2, 3, 0.0f);
   mark(m, false);
-  EXPECT_NEAR(SIGBLK().threshold, 2.228f, 0.001f);
+  EXPECT_NEAR(SIGBLK().threshold, refTinv(0.975f, 10), 0.01f);  // 2.228
   // The diagonal (r = 1) gets t = 10 * sqrt(10) through the floor under 1 - r^2.
   EXPECT_EQ(bits(3, 3), "110/110/001/");
 }
@@ -99,6 +102,8 @@ TEST_F(SigMark, CasewiseEdges) {
   Square m;
   m.set(1, 2, 0.6f);
   mark(m, false, 2);  // two valid cases: no marks at all
+  EXPECT_EQ(bits(3, 3), "000/000/000/");
+  mark(m, false, 3);  // one df: the critical t of 12.7 is above every t here
   EXPECT_EQ(bits(3, 3), "000/000/000/");
   sigLinks().tinv = [](float, std::int32_t) { return 0.0f; };  // a failed quantile search
   mark(m, false);
@@ -129,7 +134,8 @@ TEST_F(SigMark, PairwiseTwoTailedPEqualToAlphaIsNotMarked) {
   Square m;
   m.set(1, 2, 0.6f, 12);
   const float t = 0.6f * std::sqrt(10.0f / (1.0f - 0.36f));
-  SIGBLK().alpha = 2.0f * refProbt(t, 10);
+  SIGBLK().alpha = 2.0f * PROBT(t, 10);
+  EXPECT_NEAR(SIGBLK().alpha, 2.0f * refProbt(t, 10), 1e-4f);  // .039
   mark(m, true);
   EXPECT_FALSE(SIGBIT(1, 2));
   SIGBLK().alpha *= 1.001f;
