@@ -322,13 +322,15 @@ void MSDTAB(const ResPanel& p, bool eightByte, int nv, const void* mean, const v
   const bool n1 = e.opt.ssN1;
   t.upperHeads = std::string("  Mean  ") + (n1 ? "St. Dev." : "st. dev.") + "    N   ";
   t.lowerHeads = std::string(24, ' ');
-  int width = 62;
-  std::string lines[3] = {"Means and Standard Deviations", MDLINE(e, p.weighted, width),
+  constexpr char kTitle[] = "Means and Standard Deviations";
+  int width = static_cast<int>(sizeof kTitle) - 1;
+  std::string lines[3] = {kTitle, MDLINE(e, p.weighted, width),
                           n1 ? "        " : " [SS/N] "};
   for (auto& l : lines) {
     l.resize(62, ' ');
     t.titles += l;
   }
+  t.titleWidth = width;
   t.cellWidth = eightByte ? 16 : 8;
   t.formats[2] = static_cast<std::int8_t>(eightByte ? -12 : -6);  // codes 244 and 250
   t.options = eightByte ? 0x2400 : 0x2000;
@@ -356,6 +358,7 @@ int defaultBrowser(MsdTable& m) {
   t.columnsToShow = 3;
   t.cellWidth = m.cellWidth;
   t.cellTextLength = m.cellWidth;
+  t.titleWidth = m.titleWidth;
   t.options = m.options;
   RESBRW(t);
   return t.key;

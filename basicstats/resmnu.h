@@ -61,6 +61,7 @@ struct MsdTable {
   std::string rowHeads;           // 8 characters a row
   std::string upperHeads, lowerHeads;  // 8 characters a column
   std::string titles;             // 3 lines of 62
+  int titleWidth = 62;            // characters of the titles in use
   std::int8_t formats[3] = {};
   int cellWidth = 8;
   int options = 0;

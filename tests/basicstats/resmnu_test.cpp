@@ -9,6 +9,7 @@
 #include "basicstats/sigmark.h"
 #include "basicstats/sqrmat.h"
 #include "library/filmem.h"
+#include "tests/basicstats/browser_state.h"
 #include "tests/basicstats/memory_source.h"
 #include "tests/basicstats/recording_sink.h"
 #include "tests/basicstats/report_file.h"
@@ -298,6 +299,41 @@ TEST_F(Panel, MeansTableThroughTheBrowser) {
   EXPECT_EQ(browsedValues[0], (std::vector<double>{0.125, 3, 180}));
   EXPECT_EQ(browsed[1].cellWidth, 8);
   msdBrowser() = keep;
+}
+
+// The means table on the screen through the result-table browser.
+TEST_F(Panel, MeansTableOnTheScreen) {
+  test::browserAtRest();
+  const float mean[2] = {1.5f, -2.25f}, sd[2] = {0.5f, 4};
+  const std::int32_t n[2] = {180, 175};
+  keys("<Esc>");
+  MSDTAB(p, false, 2, mean, sd, n, "age     income  ", 8);
+  ASSERT_FALSE(console->shots.empty());
+  EXPECT_EQ(screenRows(console->shots.back(), 7, 17),
+            "     ╔══════════╦═════════════════ ←↑↓→ PgDn PgUp <←Ctrl> <Ctrl→> H E ╗\n"
+            "     ║zor/3:    ║ Means and Standard Deviations                       ║\n"
+            "     ║BASIC     ║ N. of Cases = 200 [from 250]  (MD pairwise deleted) ║\n"
+            "     ║STATS     ║  [SS/N]                                             ║\n"
+            "     ║          ║                                                     ║\n"
+            "     ║          ║       Mean      │     st. dev.    │         N       ║\n"
+            "     ║          ║                 │                 │                 ║\n"
+            "     ║ age      ║      1.50000    │      .500000    │        180      ║\n"
+            "     ║ income   ║     -2.25000    │     4.000000    │        175      ║\n"
+            "     ║          ║                 │                 │                 ║\n"
+            "     ╚══════════╩════════════ g-Graph  e-Edit  p-Print  s-Show  <esc> ╝\n");
+  // 8-byte values: F8 ends the browse and the table comes back in the other width.
+  console->shots.clear();
+  const double mean8[2] = {1.5, -2.25}, sd8[2] = {0.5, 4};
+  console->keys.push_back(0x4200);  // F8
+  keys("<Esc>");
+  MSDTAB(p, true, 2, mean8, sd8, n, "age     income  ", 8);
+  ASSERT_EQ(console->shots.size(), 2u);
+  const std::string wide = console->shots[0].row(14), narrow = console->shots[1].row(14);
+  EXPECT_NE(wide.find("180"), std::string::npos);
+  EXPECT_NE(narrow.find("180"), std::string::npos);
+  EXPECT_EQ(wide, "     ║ age      ║  1.5000000000000│  .50000000000000│          180    ║");
+  EXPECT_EQ(narrow, "     ║ age      ║      1.50000    │      .500000    │        180      ║");
+  EXPECT_TRUE(console->keys.empty());
 }
 
 // The square-matrix driver: the screens its panel opens, and one message for no valid case.
