@@ -261,9 +261,9 @@ int ALPHED(int row, float& alpha) {
       BEEP(1);
       continue;
     }
-    const double scaled = std::trunc(v.real * 10000.0);
-    if (RANGCK(r, kColumn + kWidth + 2, scaled < -1e9 ? -1000000000 : scaled > 1e9 ? 1000000000 : static_cast<std::int32_t>(scaled), 0, 10000))
-      continue;
+    // The entry in ten-thousandths, kept within 32 bits for the range check.
+    const double scaled = std::clamp(std::trunc(v.real * 10000.0), -1e9, 1e9);
+    if (RANGCK(r, kColumn + kWidth + 2, static_cast<std::int32_t>(scaled), 0, 10000)) continue;
     alpha = static_cast<float>(v.real);
     result = 0;
     break;
