@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basicstats/resbrw.h"
 #include "basicstats/sigmark.h"
 #include "basicstats/sink.h"
 #include "library/conv.h"
@@ -17,10 +18,6 @@
 #include "library/windows.h"
 #include "library/zorblk.h"
 
-#if __has_include("basicstats/resbrw.h")
-#include "basicstats/resbrw.h"
-#define ZOR_HAVE_RESBRW 1
-#endif
 
 namespace zor::basic {
 namespace {
@@ -342,7 +339,7 @@ void MSDTAB(const ResPanel& p, bool eightByte, int nv, const void* mean, const v
 
 namespace {
 
-#ifdef ZOR_HAVE_RESBRW
+// The result-table browser on the means table; the key that ended the browse.
 int defaultBrowser(MsdTable& m) {
   ResTable t;
   std::vector<char> cells(static_cast<std::size_t>(m.rows) * 3 * static_cast<std::size_t>(m.cellWidth), ' ');
@@ -363,10 +360,6 @@ int defaultBrowser(MsdTable& m) {
   RESBRW(t);
   return t.key;
 }
-#else
-// Until the result-table browser is part of the module the table is not shown.
-int defaultBrowser(MsdTable&) { return 27; }
-#endif
 
 }  // namespace
 

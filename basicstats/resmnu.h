@@ -66,7 +66,8 @@ struct MsdTable {
   int cellWidth = 8;
   int options = 0;
 };
-// The browser behind MSDTAB: returns the key that ended the browse (66 for F8).
+// The browser behind MSDTAB (RESBRW; tests put their own): returns the key that ended the
+// browse (66 for F8).
 using MsdBrowser = int (*)(MsdTable& t);
 MsdBrowser& msdBrowser();
 
