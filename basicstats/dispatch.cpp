@@ -6,7 +6,11 @@
 
 #include "basicstats/engine.h"
 #include "basicstats/jobpnl.h"
+#include "basicstats/modmsg.h"
 #include "basicstats/pendbas.h"
+#include "basicstats/rdcase.h"
+#include "basicstats/sqrmat.h"
+#include "library/expcmp.h"
 #include "basicstats/specsc.h"
 #include "basicstats/square.h"
 #include "library/child.h"
@@ -38,8 +42,8 @@ void notBuilt(const char* what) {
   DSPL21(text.c_str(), static_cast<int>(text.size()));
 }
 
-// The square matrix of the job's one list: computed from the data file, then shown.
-int SQRMAT(SquareKind kind) {
+// The square matrix of the job's one list, from the data file, with its results panel.
+int squareMatrix(SquareKind kind) {
   const auto& jo = jobOptions();
   const auto& s = panelSettings();
   const auto& t = listTables();
@@ -54,6 +58,8 @@ int SQRMAT(SquareKind kind) {
   e.jobopt.threshold = jo.threshold;
   e.jobopt.firstShow = jo.firstShow != 0;
   VarList list;
+  std::vector<std::string> names;
+  std::string packed;
   for (int i = 0; i < jo.listLength; ++i) {
     int v = t.list[static_cast<std::size_t>(i)];
     list.slot.push_back(v - 1);
@@ -61,14 +67,29 @@ int SQRMAT(SquareKind kind) {
     const auto& md = pf.missing[static_cast<std::size_t>(v - 1)];
     std::memcpy(code.data(), md.data(), std::min<std::size_t>(md.size(), 8));
     list.mdcode.push_back(code);
+    names.push_back(pf.names[static_cast<std::size_t>(v - 1)]);
+    packed += names.back();
   }
+  setMatrixNames(names);
+  const auto& z = ZOR();
+  const auto& rec = includ().rec;
+  ResPanel panel;
+  panel.engine = &e;
+  panel.fileName.assign(z.dataFileName, static_cast<std::size_t>(LastChar(z.dataFileName, 41)));
+  panel.fileCases = pf.cases;
+  panel.selection = z.selectionState == 3;
+  panel.include = rec.include != 0;
+  panel.condition.assign(rec.text, kExprTextLen);
+  panel.weighted = WGHT().on[0] != 0;
+  float alpha = procedureAlpha();
+  panel.alpha = &alpha;
+  SquareScreens screens;
+  screens.matrix = showSquareMatrix;
   SquareArrays arrays;
   SquareLayers layers;
-  if (SQRCMP(e, kind, dataCases(), list, arrays, layers) != 0) return 1;
-  std::vector<const char*> names;
-  for (const auto& n : t.names) names.push_back(n.c_str());
-  showSquareResults(layers, list, names.data(), kind);
-  return 1;
+  DataFileCases cases;
+  return SQRMAT(kind == SquareKind::TTests ? 2 : 1, panel, cases, list, packed.c_str(), 8, arrays, layers,
+                screens);
 }
 
 }  // namespace
@@ -135,7 +156,8 @@ void startModule() {
   INPRI();
   INIMEM();
   ID_PRG() = 3;
-  installPanelMessages();
+  installModuleMessages();
+  installConditionEditor();
   setVariableWindow(showModuleVariables);
 }
 
@@ -150,14 +172,14 @@ int dispatchJob(std::int16_t job) {
         jo.large = 1;
         notBuilt("The large correlation matrix");
       } else {
-        return SQRMAT(SquareKind::Correlations);
+        return squareMatrix(SquareKind::Correlations);
       }
       return 1;
     case kJobDependentT:
       setTitle("T-test PLOT");
       if (jo.listKind == kTwoLists) notBuilt("The two-list t-test matrix");
       else if (jo.listKind == kSinglePairs) notBuilt("Single t-tests");
-      else notBuilt("The square t-test matrix");
+      else return squareMatrix(SquareKind::TTests);
       return 1;
     case kJobIndependentT:
       setTitle("T-test PLOT");

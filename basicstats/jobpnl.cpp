@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "basicstats/pendbas.h"
+#include "basicstats/datfil.h"
+#include "basicstats/modblk.h"
+#include "basicstats/modrpt.h"
+#include "basicstats/rdcase.h"
 #include "basicstats/resbrw.h"
+#include "basicstats/selfile.h"
 #include "basicstats/selrec.h"
 #include "basicstats/specsc.h"
 #include "library/editln.h"
@@ -18,6 +22,7 @@
 #include "library/varlst.h"
 #include "library/windows.h"
 #include "library/zorblk.h"
+#include "library/coutprn.h"
 #include "library/filmem.h"
 
 namespace zor::basic {
@@ -298,8 +303,29 @@ void drawPanel() {
   clearWorkArea();
   CUPCH(14, 1, 0xBA);
   CUPCH(14, 80, 0xBA);
-  FKEYBR(kStripRow, 0x83);
-  showStrip();
+  DFDRAW(kStripRow);
+}
+
+// The letters that end a pass of the strip: the page's options and its option line.
+std::string hotLetters(int page) {
+  std::string letters;
+  for (int k = 1; k <= menuCount(page); ++k) letters += menuText(page, k)[0];
+  const char line[3] = {'d', 'p', 'm'};
+  for (int i = 0; i < lineItems(page); ++i) letters += line[i];
+  return letters;
+}
+
+// One pass of the F-key strip (the automatic check, or the F key `word`): 1 when the data file
+// changed; a panel letter that ended the pass comes back in `letter` (0 none).
+int strip(bool autoCheck, int word, int& letter) {
+  std::string letters = hotLetters(panel().page);
+  int key = word;
+  bool askSave = BAS().askSave != 0;
+  int changed = DATFIL(kStripRow, autoCheck, !autoCheck, key, letters.c_str(), askSave);
+  BAS().askSave = askSave ? 1 : 0;
+  syncPanelFile();
+  letter = key;
+  return changed;
 }
 
 void clearLists() {
@@ -552,6 +578,30 @@ void flipLineItem(int k) {
   }
 }
 
+// The job's lists into the module's job options and work block, which the report header reads.
+void handListsOver() {
+  const auto& jo = jobOptions();
+  const auto& t = listTables();
+  auto& j = JOBOPT();
+  auto& w = WRKBLK();
+  j.listKind = jo.listKind;
+  auto copy = [](const std::vector<std::int16_t>& from, std::size_t first, std::size_t n, std::int16_t* to) {
+    n = std::min<std::size_t>({n, from.size() > first ? from.size() - first : 0, 2000});
+    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(first), n, to);
+    return static_cast<std::int16_t>(n);
+  };
+  j.length2 = 0;
+  if (jo.listKind == kTwoLists) {
+    j.length1 = copy(t.list, 0, static_cast<std::size_t>(jo.rowLength), w.list1);
+    j.length2 = copy(t.list, static_cast<std::size_t>(jo.rowLength), static_cast<std::size_t>(jo.listLength), w.list2);
+  } else if (jo.listKind == kSinglePairs) {
+    j.length1 = copy(t.list, 0, t.list.size(), w.list1);
+    j.length2 = copy(t.list2, 0, t.list2.size(), w.list2);
+  } else {
+    j.length1 = copy(t.list, 0, static_cast<std::size_t>(jo.nvars), w.list1);
+  }
+}
+
 void selectionFrame() {
   const auto& rec = includ().rec;
   SETTF1();
@@ -578,7 +628,9 @@ int execute(std::int16_t& job) {
   PGALPH(s.alpha);
   PGRULE(21);
   CLEARX(p.bottomRow, 2, 78);
-  RPTHDR(job);
+  handListsOver();
+  BAS().bottomRow = static_cast<std::int16_t>(p.bottomRow);
+  RPTHDR();
   p.bottomRow += 2;
   TOMTER() = static_cast<std::int16_t>(p.bottomRow);
   BEGPRG();
@@ -594,7 +646,7 @@ int leave() {
   if (z.outputDest >= 2 && !unitsOpen && changed) {
     z.selectionState = 2;
   } else if (z.selectionState == 3 && changed) {
-    if (ask21(9)) notBuilt("Saving the selection conditions");
+    ASKSAV();
   }
   if (z.selectionState == 3 && CNDCHG()) z.selectionState = 2;
   FNOECH().services[9] &= static_cast<std::uint8_t>(~1u);
@@ -850,12 +902,15 @@ int JOBPNL(std::int16_t& job) {
     if (check && z.dataFileState == 3) z.dataFileState = 2;
     check = true;
     drawPanel();
-    DATFIL(0);
+    int pending = 0;
+    if (z.dataFileState == 2) strip(true, 0, pending);
     Act result = Act::Stay;
     while (result == Act::Stay) {
       drawPage();
-      int key = 0;
-      int kind = KEYCLS(key);
+      int key = pending;
+      int kind = 0;
+      if (pending == 0) kind = KEYCLS(key);
+      pending = 0;
       if (kind == 2) {
         if (p.page == 1) return leave();
         jo.independent = 0;
@@ -875,7 +930,7 @@ int JOBPNL(std::int16_t& job) {
         int word = key * 256;
         if ((key >= 0x3B && key <= 0x44) || key == scan::PgDn) {
           std::string before(z.dataFileName, 41);
-          if (DATFIL(static_cast<std::uint16_t>(word))) {
+          if (strip(false, key == scan::PgDn ? 0x3B00 : word, pending)) {
             clearLists();
             if (before != std::string(z.dataFileName, 41)) {
               check = false;

@@ -1,5 +1,6 @@
 // The module's small report-line routines that the result tables use: the boxed text line,
-// the table rules, a run of one character and the wait text of printing.
+// the table rules, a run of one character and the wait text of printing; and the report
+// header that starts every job's report.
 #pragma once
 #include <cstdint>
 
@@ -25,5 +26,18 @@ void BOXLIN(int n, const char* text, int m, const char* text2, int edge);
 void CHRRUN(int pos, int n, char c);
 // " WAIT: " and the destination's text at (row, col) in reverse.
 void WAITMS(int row, int col, int dest);
+// A rule line of the line width, then one empty line.
+void RULEMP();
+// The n characters of text at pos without leading and trailing blanks and NULs; pos advanced.
+void STRDRP(int& pos, int n, const char* text);
+
+// The job's report header (printer or disk output, report style 2 and up): the data file,
+// the variable lists of the job (JOBOPT and the work block), the selection, the weighting
+// and the formula of the standard deviation.
+void RPTHDR();
+void RPTFIL();
+void RPTSEL();
+// "[ <cases> cases with <nvars> variables ]" appended at pos and printed.
+void CASLIN(int pos, std::int32_t cases, int nvars);
 
 }  // namespace zor::basic

@@ -7,6 +7,7 @@
 #include "basicstats/tablay.h"
 #include "library/msgs.h"
 #include "library/noecho.h"
+#include "library/menuh0.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/zorblk.h"

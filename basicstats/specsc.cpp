@@ -7,6 +7,10 @@
 #include <cstring>
 #include <span>
 
+#include "basicstats/modblk.h"
+#include "basicstats/rdcase.h"
+#include "basicstats/selfile.h"
+#include "library/expcmp.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/msgs.h"
@@ -77,9 +81,57 @@ PanelFile& panelFile() {
   return file;
 }
 
-std::int16_t& sdDivisor() {
-  static std::int16_t divisor = 1;
-  return divisor;
+std::int16_t& sdDivisor() { return BAS().sdDivisor; }
+
+void installConditionEditor() {
+  setSelectionEditor([](INCLUD& block) {
+    ExprContext context;
+    context.width = panelFile().width;
+    context.textValues = [](int variable, std::vector<TextValue>& out) {
+      const auto& pf = panelFile();
+      if (variable < 1 || variable > pf.variables) return 1;
+      const auto& table = pf.textValues[static_cast<std::size_t>(variable - 1)];
+      if (table.empty()) return 1;
+      out.clear();
+      for (const auto& [bits, text] : table) {
+        TextValue t{bits, {}};
+        std::memcpy(t.text, text.data(), 8);
+        out.push_back(t);
+      }
+      return 0;
+    };
+    block.mode = kExprEdit;
+    return EDEXPR(panelFile().variables, context, block);
+  });
+}
+
+void syncPanelFile() {
+  auto& pf = panelFile();
+  pf = PanelFile{};
+  if (ZOR().dataFileState != kDataChecked) return;
+  const auto& b = BAS();
+  const auto& d = DATSEC();
+  pf.checked = true;
+  pf.variables = std::clamp<int>(b.variables, 0, kMaxVars);
+  pf.width = ZOR88().width == 8 ? 8 : 4;
+  pf.cases = b.cases;
+  pf.headerText.assign(d.header, 80);
+  for (int v = 1; v <= pf.variables; ++v) {
+    auto i = static_cast<std::size_t>(v - 1);
+    pf.names.emplace_back(d.names + 8 * i, 8);
+    pf.longLabels.emplace_back();
+    const std::uint8_t* md = d.missing + i * static_cast<std::size_t>(pf.width);
+    pf.missing.emplace_back(md, md + pf.width);
+    std::vector<TxtEntry> entries;
+    std::int32_t labels = 0;
+    std::vector<std::pair<std::uint32_t, std::string>> texts;
+    if (readTextValues(v, entries, labels) == 0)
+      for (const auto& e : entries)
+        texts.emplace_back(static_cast<std::uint32_t>(e.code[0] | e.code[1] << 8 | e.code[2] << 16) |
+                               static_cast<std::uint32_t>(e.code[3]) << 24,
+                           std::string(e.text, 8));
+    pf.textValues.push_back(std::move(texts));
+  }
 }
 
 void PNLBOX(int row, int column, int width, int height, int style) {

@@ -22,6 +22,10 @@ struct PanelFile {
   std::string headerText;                   // 80 characters
 };
 PanelFile& panelFile();
+// EDEXPR's edit road as the strip's selection editor, over the checked file's variables.
+void installConditionEditor();
+// Takes the facts of the checked data file from the module's blocks (after the strip's check).
+void syncPanelFile();
 
 // Panel frame and strip.
 void PNLTOP(int row, int rows, int style);

@@ -4,7 +4,8 @@
 // accumulator set) is updated with exactly the operations of the scalar formulas, so lanes
 // change nothing but the speed. The pairwise pass keeps its pair weights in 8 bytes; while every
 // weight so far is a whole number and the total is at most 2^24 the 4-byte quotients by them are
-// the same numbers, and the pass runs on 4-byte copies.
+// the same numbers, and the pass runs on 4-byte copies. The double pairwise second pass keeps
+// all its pair accumulators, weights and update factors in 8 bytes.
 #include "basicstats/square.h"
 
 #include <cmath>
@@ -21,6 +22,7 @@ namespace {
 using v8f = float __attribute__((vector_size(32)));
 using v8i = std::int32_t __attribute__((vector_size(32)));
 using v4d = double __attribute__((vector_size(32)));
+using v4l = std::int64_t __attribute__((vector_size(32)));
 
 template <class V, class T>
 inline void vload(V& v, const T* p) {
@@ -56,67 +58,87 @@ inline void axpyRow(T* c, const T* dx, T t, int n) {
   for (int i = 1; i < nv; ++i) axpyRow<double, v4d>(c + packedIndex(i, 0), dx, t[i], i);
 }
 
-// The pair accumulators of the pairwise pass, as plain pointers into the packed arrays.
-struct PairState {
-  float* wf;  // 4-byte pair weights while they are exact
-  float* mx;  // row mean (variable i)
-  float* vx;  // row V
-  float* my;  // column mean (variable j)
-  float* vy;  // column V
-  float* c;   // co-moment
+// 32-byte lanes of a width: the value vector and its mask vector.
+template <class T>
+struct Lanes;
+template <>
+struct Lanes<float> {
+  using V = v8f;
+  using I = v8i;
+};
+template <>
+struct Lanes<double> {
+  using V = v4d;
+  using I = v4l;
 };
 
-// One pair step in 4 bytes with a 4-byte weight total (PMPAR4 with exact totals).
-inline void pairStep(const PairState& s, int k, float x, float y, float w) {
-  const float W = s.wf[k];
-  const float W1 = W + w;
-  const float ratio = W / W1;
-  s.wf[k] = W1;
-  const float dx = x - s.mx[k];
-  const float ex = w * dx / W1;
+// The pair accumulators of the pairwise pass, as plain pointers into the packed arrays.
+template <class T>
+struct PairState {
+  T* W;   // pair weights
+  T* mx;  // row mean (variable i)
+  T* vx;  // row V
+  T* my;  // column mean (variable j)
+  T* vy;  // column V
+  T* c;   // co-moment
+};
+
+// One pair step (PMPAR4, or its 8-byte twin) with a weight total of the same width.
+template <class T>
+inline void pairStep(const PairState<T>& s, int k, T x, T y, T w) {
+  const T W = s.W[k];
+  const T W1 = W + w;
+  const T ratio = W / W1;
+  s.W[k] = W1;
+  const T dx = x - s.mx[k];
+  const T ex = w * dx / W1;
   s.mx[k] = s.mx[k] + ex;
   s.vx[k] = (s.vx[k] + dx * ex) * ratio;
-  const float dy = y - s.my[k];
-  const float ey = w * dy / W1;
+  const T dy = y - s.my[k];
+  const T ey = w * dy / W1;
   s.c[k] = (x - s.mx[k]) * (y - s.my[k]) * w + s.c[k];
   s.my[k] = s.my[k] + ey;
   s.vy[k] = (s.vy[k] + dy * ey) * ratio;
 }
 
-// Row i of one case: pairs (i, j < i) whose z[j] is not the marker.
-[[gnu::target_clones("avx2", "default")]] void pairRows4(const PairState& s, const float* z,
-                                                          const unsigned char* valid, int nv,
-                                                          float w) {
+// Row i of one case: pairs (i, j < i) whose z[j] is not the marker, pairStep across the lanes.
+template <class T>
+[[gnu::always_inline]] inline void pairRows(const PairState<T>& state, const T* z,
+                                            const unsigned char* valid, int nv, T w) {
+  const PairState<T> s = state;  // local pointers: the stores cannot move them
+  using V = typename Lanes<T>::V;
+  using I = typename Lanes<T>::I;
+  constexpr int L = static_cast<int>(sizeof(V) / sizeof(T));
   for (int i = 1; i < nv; ++i) {
     if (!valid[i]) continue;
     const int base = packedIndex(i, 0);
-    const float x = z[i];
+    const T x = z[i];
     int j = 0;
-    for (; j + 8 <= i; j += 8) {
+    for (; j + L <= i; j += L) {
       const int k = base + j;
-      v8f y, W, mx, vx, my, vy, c;
+      V y, W, mx, vx, my, vy, c;
+      I yb;
       vload(y, z + j);
-      v8i yb;
       vload(yb, z + j);
-      const v8i ok = yb != -1;
-      vload(W, s.wf + k);
+      const I ok = yb != -1;
+      vload(W, s.W + k);
       vload(mx, s.mx + k);
       vload(vx, s.vx + k);
       vload(my, s.my + k);
       vload(vy, s.vy + k);
       vload(c, s.c + k);
-      const v8f W1 = W + w;
-      const v8f ratio = W / W1;
-      const v8f dx = x - mx;
-      const v8f ex = w * dx / W1;
-      const v8f mx1 = mx + ex;
-      const v8f vx1 = (vx + dx * ex) * ratio;
-      const v8f dy = y - my;
-      const v8f ey = w * dy / W1;
-      const v8f c1 = (x - mx1) * (y - my) * w + c;
-      const v8f my1 = my + ey;
-      const v8f vy1 = (vy + dy * ey) * ratio;
-      vstore(s.wf + k, ok ? W1 : W);
+      const V W1 = W + w;
+      const V ratio = W / W1;
+      const V dx = x - mx;
+      const V ex = w * dx / W1;
+      const V mx1 = mx + ex;
+      const V vx1 = (vx + dx * ex) * ratio;
+      const V dy = y - my;
+      const V ey = w * dy / W1;
+      const V c1 = (x - mx1) * (y - my) * w + c;
+      const V my1 = my + ey;
+      const V vy1 = (vy + dy * ey) * ratio;
+      vstore(s.W + k, ok ? W1 : W);
       vstore(s.mx + k, ok ? mx1 : mx);
       vstore(s.vx + k, ok ? vx1 : vx);
       vstore(s.my + k, ok ? my1 : my);
@@ -126,6 +148,19 @@ inline void pairStep(const PairState& s, int k, float x, float y, float w) {
     for (; j < i; ++j)
       if (valid[j]) pairStep(s, base + j, x, z[j], w);
   }
+}
+
+[[gnu::target_clones("avx2", "default")]] void pairRows4(const PairState<float>& s, const float* z,
+                                                          const unsigned char* valid, int nv,
+                                                          float w) {
+  pairRows<float>(s, z, valid, nv, w);
+}
+
+[[gnu::target_clones("avx2", "default")]] void pairRows8(const PairState<double>& s,
+                                                          const double* z,
+                                                          const unsigned char* valid, int nv,
+                                                          double w) {
+  pairRows<double>(s, z, valid, nv, w);
 }
 
 // Reads the list's values of one case; false when one is missing (casewise).
@@ -217,7 +252,68 @@ double roundAndTest(Engine& e, SquareArrays& a, int k) {
   return w;
 }
 
-inline float clamp1(float r) { return std::copysign(std::fabs(r) < 1.0f ? std::fabs(r) : 1.0f, r); }
+template <class T>
+inline T clamp1(T r) {
+  return std::copysign(std::fabs(r) < T(1) ? std::fabs(r) : T(1), r);
+}
+
+// sqrt(V) when V > 0, else 0 with the zero-variance flag (SDFROM in 8 bytes).
+inline double sdFrom8(Engine& e, double V) {
+  if (V > 0.0) return std::sqrt(V);
+  e.jobopt.zeroFlag = true;
+  return 0.0;
+}
+
+// The values of one case for the pairwise passes: z[i] = value(i), or the marker when missing;
+// true when some value was valid.
+template <class T, class F>
+bool fetchPairwise(const CaseRecord& rec, const VarList& list, int width, T* z,
+                   unsigned char* valid, T marker, F value) {
+  bool anyValid = false;
+  for (int i = 0; i < list.size(); ++i) {
+    const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
+    valid[i] = !ISMISS(p, list.mdcode[i].data(), width);
+    z[i] = valid[i] ? value(p, width, i) : marker;
+    anyValid = anyValid || valid[i];
+  }
+  return anyValid;
+}
+
+// The pairwise pass on z = (x - mu) / s with 8-byte pair accumulators, weights and update
+// factors (the double pairwise second pass); 1 when the source stopped.
+int standardizedPass(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a,
+                     const double* mu, const double* s) {
+  const int nv = list.size(), width = src.width();
+  std::vector<double> z(static_cast<std::size_t>(nv));
+  std::vector<unsigned char> valid(static_cast<std::size_t>(nv));
+  const PairState<double> st{a.weight.data(), a.rowMean8.data(), a.rowV8.data(),
+                             a.colMean8.data(), a.colV8.data(), a.como8.data()};
+  CaseRecord rec;
+  src.DATRWD();
+  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
+    const int rc = src.RDCASE(caseno, rec);
+    if (rc == 2) return 1;
+    if (rc == 1) continue;
+    e.wght.w4 = rec.w4;
+    e.wght.w8 = rec.w8;
+    const double w = rec.w8;
+    e.jobopt.totalWeight += w;
+    const bool anyValid = fetchPairwise(rec, list, width, z.data(), valid.data(), MARK8,
+                                        [mu, s](const std::uint8_t* p, int w8, int i) {
+                                          return (valueAsDouble(p, w8) - mu[i]) / s[i];
+                                        });
+    pairRows8(st, z.data(), valid.data(), nv, w);
+    for (int i = 0; i < nv; ++i) {
+      if (!valid[i]) continue;
+      const int kd = packedIndex(i, i);
+      double newW, ratio, old;
+      WADD8(e.wght, a.weight[kd], newW, ratio);
+      PMUPD8(e.wght, z[i], a.rowMean8[kd], a.rowV8[kd], newW, ratio, old, false);
+    }
+    if (anyValid) e.jobopt.validWeight += w;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -231,8 +327,7 @@ void SquareArrays::resize(int n) {
   mean.assign(nn, 0.0f);
   sd.assign(nn, 0.0f);
   for (auto* v : {&mean8, &v8, &sd8, &weight8}) v->assign(nn, 0.0);
-  como8.assign(np, 0.0);
-  coef8.assign(np, 0.0);
+  for (auto* v : {&como8, &coef8, &rowMean8, &rowV8, &colMean8, &colV8}) v->assign(np, 0.0);
 }
 
 int KCASE4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
@@ -260,6 +355,7 @@ int KCASE8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
 
 int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, const double* mu,
            const double* s) {
+  if (mu && s) return standardizedPass(e, src, list, a, mu, s);
   const int nv = list.size(), width = src.width();
   const auto np = a.weight.size();
   std::vector<float> z(static_cast<std::size_t>(nv)), wf(np);
@@ -268,8 +364,8 @@ int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, con
   bool exact = true;  // every pair weight is still a whole number of at most 2^24
   for (std::size_t k = 0; k < np && exact; ++k)
     exact = a.weight[k] == std::floor(a.weight[k]) && a.weight[k] <= 16777216.0;
-  const PairState st{wf.data(), a.rowMean.data(), a.rowSD.data(), a.colMean.data(), a.colSD.data(),
-                     a.como.data()};
+  const PairState<float> st{wf.data(), a.rowMean.data(), a.rowSD.data(), a.colMean.data(),
+                            a.colSD.data(), a.como.data()};
   CaseRecord rec;
   src.DATRWD();
   for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
@@ -288,20 +384,10 @@ int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, con
       exact = false;
       for (std::size_t k = 0; k < np; ++k) a.weight[k] = wf[k];
     }
-    bool anyValid = false;
-    for (int i = 0; i < nv; ++i) {
-      const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
-      valid[i] = !ISMISS(p, list.mdcode[i].data(), width);
-      if (!valid[i]) {
-        z[i] = MARK4;
-        continue;
-      }
-      anyValid = true;
-      if (mu && s)
-        z[i] = static_cast<float>((valueAsDouble(p, width) - mu[i]) / s[i]);
-      else
-        z[i] = valueAsFloat(p, width);
-    }
+    const bool anyValid = fetchPairwise(rec, list, width, z.data(), valid.data(), MARK4,
+                                        [](const std::uint8_t* p, int w4, int) {
+                                          return valueAsFloat(p, w4);
+                                        });
     if (exact) {
       pairRows4(st, z.data(), valid.data(), nv, w);
       for (int i = 0; i < nv; ++i) {
@@ -407,7 +493,8 @@ int KPASS1(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
 }
 
 int KPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
-  // Standardized in 8 bytes with the first pass's 8-byte means and SDs; z is then narrowed.
+  // The second pass runs in 8 bytes on z standardized by the first pass's 8-byte means and SDs;
+  // the conversion back is formed in 8 bytes and each result rounded once into its 4-byte entry.
   if (KPASS2(e, src, list, a, a.mean8.data(), a.sd8.data()) == 1) return 2;
   ENDPAS(e);
   const bool cross = e.opt.crossProducts;
@@ -423,41 +510,37 @@ int KPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
         a.coef[k] = MARK4;
         continue;
       }
-      const float mi = a.rowMean[k], vi = a.rowSD[k], mj = a.colMean[k], vj = a.colSD[k];
-      const float c = static_cast<float>(static_cast<double>(a.como[k]) / w);
+      const double mi = a.rowMean8[k], vi = a.rowV8[k], mj = a.colMean8[k], vj = a.colV8[k];
+      const double c = a.como8[k] / w;
       a.rowMean[k] = static_cast<float>(mi * si + mui);
       a.colMean[k] = static_cast<float>(mj * sj + muj);
-      float q;
+      double q, r = 0.0, cm = 0.0;
       if (!cross) {
-        // sqrt(V) of z, or 0 with the zero flag; the SDs are then scaled back by the 8-byte s.
-        float ri = vi, rj = vj;
-        SDFROM(e, 1.0f, ri, a.rowSD.data(), k);
-        SDFROM(e, 1.0f, rj, a.colSD.data(), k);
+        const double ri = sdFrom8(e, vi), rj = sdFrom8(e, vj);
         a.rowSD[k] = static_cast<float>(ri * si);
         a.colSD[k] = static_cast<float>(rj * sj);
         q = ri * rj;
-        if (q > 0.0f) {
-          const float r = clamp1(c / q);
-          a.coef[k] = r;
-          a.como[k] = static_cast<float>(r * q * si * sj);
+        if (q > 0.0) {
+          r = clamp1(c / q);
+          cm = r * q * si * sj;
         }
       } else {
-        const double Qi = ((double(mi) * mi + vi) * si + 2.0 * mui * mi) * si + mui * mui;
-        const double Qj = ((double(mj) * mj + vj) * sj + 2.0 * muj * mj) * sj + muj * muj;
-        float ri = Qi > 0.0 ? static_cast<float>(std::sqrt(Qi)) : 0.0f;
-        float rj = Qj > 0.0 ? static_cast<float>(std::sqrt(Qj)) : 0.0f;
-        if (ri == 0.0f || rj == 0.0f) zero = true;
-        a.rowSD[k] = ri;
-        a.colSD[k] = rj;
+        const double Qi = ((mi * mi + vi) * si + 2.0 * mui * mi) * si + mui * mui;
+        const double Qj = ((mj * mj + vj) * sj + 2.0 * muj * mj) * sj + muj * muj;
+        const double ri = sdFrom8(e, Qi), rj = sdFrom8(e, Qj);
+        a.rowSD[k] = static_cast<float>(ri);
+        a.colSD[k] = static_cast<float>(rj);
         q = ri * rj;
-        const double P = si * sj * (double(c) + double(mi) * mj) + si * muj * mi + sj * mui * mj +
-                         mui * muj;
-        if (q > 0.0f) {
-          a.coef[k] = clamp1(static_cast<float>(P / q));
-          a.como[k] = static_cast<float>(P);
+        const double P = si * sj * (c + mi * mj) + si * muj * mi + sj * mui * mj + mui * muj;
+        if (q > 0.0) {
+          r = clamp1(P / q);
+          cm = P;
         }
       }
-      if (!(q > 0.0f)) {
+      if (q > 0.0) {
+        a.coef[k] = static_cast<float>(r);
+        a.como[k] = static_cast<float>(cm);
+      } else {
         zero = true;
         a.coef[k] = a.como[k] = MARK4;
       }

@@ -21,6 +21,9 @@ struct SquareArrays {
   // Double casewise: 8-byte means, V, co-moments (then covariances) and coefficients;
   // double pairwise first pass: means, V, then s = sqrt(V), and the variables' weights.
   std::vector<double> mean8, v8, sd8, como8, coef8, weight8;
+  // Double pairwise second pass: the 8-byte pair accumulators on standardized values (means and V
+  // of the row and column variables; the co-moments are in como8).
+  std::vector<double> rowMean8, rowV8, colMean8, colV8;
 
   void resize(int n);
 };
@@ -35,7 +38,9 @@ int KCASE8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
 int KPAIR4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
 int KPASS1(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
 int KPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
-// The pairwise pass (0 done, 1 stopped); standardizes by mu and s when both are given.
+// The pairwise pass (0 done, 1 stopped). Without mu and s it accumulates the values in 4 bytes
+// into the 4-byte packed arrays; with them it standardizes z = (x - mu) / s and accumulates in
+// 8 bytes into the 8-byte pair arrays.
 int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, const double* mu,
            const double* s);
 

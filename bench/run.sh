@@ -8,8 +8,8 @@ cases=${2:-1000000}
 cmake -S "$root" -B "$root/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF >/dev/null
 cmake --build "$root/build-rel" -j8 --target square_bench >/dev/null
 bench="$root/build-rel/bin/square_bench"
-[ -f "$dir/full.bin" ] && [ -f "$dir/missing.bin" ] || "$bench" write "$dir" "$cases"
-cat "$dir/full.bin" "$dir/missing.bin" >/dev/null   # warm the cache for both sides
+[ -f "$dir/full.zor" ] && [ -f "$dir/missing.zor" ] || "$bench" write "$dir" "$cases"
+cat "$dir/full.zor" "$dir/missing.zor" >/dev/null   # warm the cache for both sides
 ours=$("$bench" run "$dir" "$cases")
 echo "$ours"
 if command -v Rscript >/dev/null 2>&1; then

@@ -1,27 +1,34 @@
 // Benchmark of the square correlation kernels end to end from a data file.
 //
-//   square_bench write DIR [cases]   writes DIR/full.bin and DIR/missing.bin: 50 variables of
-//                                    seeded 8-byte little-endian values, case by case; the second
-//                                    copy has 10 % of its values replaced by the missing code -99
-//   square_bench run DIR [cases]     computes the double casewise matrix of full.bin and the
-//                                    double pairwise matrix of missing.bin through the file
-//                                    reader and the kernels, timing each from opening the file,
-//                                    and prints the seconds and the largest relative difference
-//                                    of r from a long-double two-pass reference.
-//
-// The file reader here stands in for the module's case reader until that exists.
+//   square_bench write DIR [cases]   writes DIR/full.zor and DIR/missing.zor: data files of 50
+//                                    variables of seeded 8-byte values; the second has 10 % of
+//                                    its values replaced by the missing-data code -99
+//   square_bench run DIR [cases]     computes the double casewise matrix of full.zor and the
+//                                    double pairwise matrix of missing.zor through the module's
+//                                    header check, case reader and kernels, timing each from
+//                                    opening the file, and prints the seconds and the largest
+//                                    relative difference of r from a long-double two-pass
+//                                    reference.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "basicstats/casesource.h"
 #include "basicstats/engine.h"
+#include "basicstats/hdrchk.h"
+#include "basicstats/modblk.h"
+#include "basicstats/rdcase.h"
 #include "basicstats/square.h"
+#include "library/zorblk.h"
+#include "library/zorfil.h"
+#include "platform/console.h"
 
 using namespace zor::basic;
 
@@ -52,56 +59,56 @@ void putLE(unsigned char* p, double v) {
   for (int b = 0; b < 8; ++b) p[b] = static_cast<unsigned char>(u >> (8 * b));
 }
 
-// Streams case records from a file of little-endian 8-byte values, a block of cases at a time.
-class BinaryFileCases : public CaseSource {
- public:
-  BinaryFileCases(const std::string& path, int nv, std::int32_t cases)
-      : f_(std::fopen(path.c_str(), "rb")), nv_(nv), cases_(cases),
-        buf_(static_cast<std::size_t>(nv) * 8 * kBlock) {
-    if (!f_) {
-      std::perror(path.c_str());
-      std::exit(1);
-    }
+// Names the data file in ZOR and checks it as the module's data file on its unit.
+void openDataFile(const std::string& path) {
+  auto& z = zor::ZOR();
+  if (path.size() > 40) {
+    std::fprintf(stderr, "%s: name longer than 40 characters\n", path.c_str());
+    std::exit(1);
   }
-  ~BinaryFileCases() override { std::fclose(f_); }
-  int width() const override { return 8; }
-  std::int32_t caseCount() const override { return cases_; }
-  void DATRWD() override {
-    std::fseek(f_, 0, SEEK_SET);
-    inBuf_ = next_ = 0;
+  std::memset(z.dataFileName, ' ', sizeof z.dataFileName);
+  std::memcpy(z.dataFileName, path.data(), path.size());
+  z.dataFileState = kDataNamed;
+  if (checkDataFile(21) != 0) {
+    std::fprintf(stderr, "%s: not a usable data file\n", path.c_str());
+    std::exit(1);
   }
-  int RDCASE(std::int32_t, CaseRecord& rec) override {
-    if (next_ == inBuf_) {
-      const std::size_t rec8 = static_cast<std::size_t>(nv_) * 8;
-      inBuf_ = std::fread(buf_.data(), rec8, kBlock, f_);
-      next_ = 0;
-      if (inBuf_ == 0) return 2;
-    }
-    rec.values = buf_.data() + next_ * static_cast<std::size_t>(nv_) * 8;
-    rec.w4 = 1.0f;
-    rec.w8 = 1.0;
-    ++next_;
-    return 0;
-  }
+}
 
- private:
-  static constexpr std::size_t kBlock = 4096;
-  std::FILE* f_;
-  int nv_;
-  std::int32_t cases_;
-  std::vector<unsigned char> buf_;
-  std::size_t inBuf_ = 0, next_ = 0;
-};
+// The header of a data file of kVars 8-byte variables with the missing-data code -99.
+std::vector<std::uint8_t> dataFileHeader(std::int32_t cases) {
+  zor::zorfil::DataFile f;
+  f.width = 8;
+  f.headerText = zor::zorfil::padded("square_bench data", zor::zorfil::kHeaderText);
+  for (int v = 0; v < kVars; ++v) {
+    zor::zorfil::Variable var;
+    char name[16];
+    std::snprintf(name, sizeof name, "V%d", v + 1);
+    var.name = zor::zorfil::padded(name, zor::zorfil::kNameLength);
+    var.missing = zor::zorfil::Value::ofDouble(kMissingCode, 8);
+    f.variables.push_back(var);
+  }
+  std::vector<std::uint8_t> out;
+  if (zor::zorfil::write(f, out)) {
+    std::fprintf(stderr, "header not written\n");
+    std::exit(1);
+  }
+  for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(cases) >> (8 * i));
+  return out;
+}
 
 void writeFiles(const std::string& dir, std::int32_t cases) {
   Rng rng{0x5EED2026u};
   Rng miss{0xAB5E17u};
-  std::FILE* full = std::fopen((dir + "/full.bin").c_str(), "wb");
-  std::FILE* md = std::fopen((dir + "/missing.bin").c_str(), "wb");
+  std::FILE* full = std::fopen((dir + "/full.zor").c_str(), "wb");
+  std::FILE* md = std::fopen((dir + "/missing.zor").c_str(), "wb");
   if (!full || !md) {
     std::perror("write");
     std::exit(1);
   }
+  const std::vector<std::uint8_t> head = dataFileHeader(cases);
+  std::fwrite(head.data(), 1, head.size(), full);
+  std::fwrite(head.data(), 1, head.size(), md);
   std::vector<unsigned char> a(kVars * 8), b(kVars * 8);
   for (std::int32_t c = 0; c < cases; ++c) {
     const double f1 = rng.normal(), f2 = rng.normal();
@@ -121,11 +128,15 @@ void writeFiles(const std::string& dir, std::int32_t cases) {
 
 std::vector<double> loadAll(const std::string& path, std::int32_t cases) {
   std::vector<double> x(static_cast<std::size_t>(cases) * kVars);
-  BinaryFileCases src(path, kVars, cases);
+  openDataFile(path);
+  DataFileCases src;
   src.DATRWD();
   CaseRecord rec;
   for (std::int32_t c = 0; c < cases; ++c) {
-    src.RDCASE(c + 1, rec);
+    if (src.RDCASE(c + 1, rec) == 2) {
+      std::fprintf(stderr, "%s: case %d not read\n", path.c_str(), c + 1);
+      std::exit(1);
+    }
     for (int v = 0; v < kVars; ++v) x[static_cast<std::size_t>(c) * kVars + v] = valueAsDouble(rec.values + v * 8, 8);
   }
   return x;
@@ -186,12 +197,17 @@ struct Timed {
 Timed runKernel(const std::string& path, std::int32_t cases, bool pairwise) {
   Timed t;
   const auto start = std::chrono::steady_clock::now();
-  BinaryFileCases src(path, kVars, cases);
+  openDataFile(path);
+  if (BAS().cases != cases) {
+    std::fprintf(stderr, "%s: %d cases, not %d\n", path.c_str(), BAS().cases, cases);
+    std::exit(1);
+  }
+  DataFileCases src;
   VarList list;
   for (int v = 0; v < kVars; ++v) {
     list.slot.push_back(v);
     std::array<std::uint8_t, 8> code{};
-    putLE(code.data(), kMissingCode);
+    std::memcpy(code.data(), DATSEC().missing + 8 * v, 8);
     list.mdcode.push_back(code);
   }
   t.e.opt = {true, pairwise, false, false};
@@ -226,23 +242,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string cmd = argv[1], dir = argv[2];
+  zor::platform::setConsole(std::make_unique<zor::platform::HeadlessConsole>());
   const std::int32_t cases = argc > 3 ? std::atoi(argv[3]) : 1000000;
   if (cmd == "write") {
     writeFiles(dir, cases);
     return 0;
   }
-  const Timed cw = runKernel(dir + "/full.bin", cases, false);
-  const Timed pw = runKernel(dir + "/missing.bin", cases, true);
-  const std::vector<double> full = loadAll(dir + "/full.bin", cases);
+  const Timed cw = runKernel(dir + "/full.zor", cases, false);
+  const Timed pw = runKernel(dir + "/missing.zor", cases, true);
+  const std::vector<double> full = loadAll(dir + "/full.zor", cases);
   const std::vector<long double> refCw = referenceR(full, cases, true);
-  const std::vector<double> md = loadAll(dir + "/missing.bin", cases);
+  const std::vector<double> md = loadAll(dir + "/missing.zor", cases);
   const std::vector<long double> refPw = referenceR(md, cases, false);
   double abs8, abs4, absPw;
   const double rel8 = maxRelDiff(cw.a, refCw, true, &abs8), rel4 = maxRelDiff(cw.a, refCw, false, &abs4);
   const double relPw = maxRelDiff(pw.a, refPw, false, &absPw);
-  std::printf("zor casewise double, full.bin     %8.3f s   max rel diff of r %.2e (abs %.2e); 8-byte accumulators %.2e\n",
+  std::printf("zor casewise double, full.zor     %8.3f s   max rel diff of r %.2e (abs %.2e); 8-byte accumulators %.2e\n",
               cw.seconds, rel4, abs4, rel8);
-  std::printf("zor pairwise double, missing.bin  %8.3f s   max rel diff of r %.2e (abs %.2e)\n", pw.seconds,
+  std::printf("zor pairwise double, missing.zor  %8.3f s   max rel diff of r %.2e (abs %.2e)\n", pw.seconds,
               relPw, absPw);
   return 0;
 }

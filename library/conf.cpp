@@ -18,6 +18,7 @@
 #include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/szorqj.h"
+#include "library/zclstr.h"
 #include "library/zorblk.h"
 #include "platform/dos.h"
 
@@ -238,6 +239,7 @@ void writeConfiguration(const std::string& path, bool installer) {
     if (WRIT81()) return 1;
     if (z.outputDest > 1 && PUT_FL(6, PRNNAM().name)) return 1;
     if (z.streamMode != 0) {
+      closeComment();
       ENDFIL(9);
       if (PUT_FL(9, NOECHC_streamName())) return 1;
     }

@@ -55,6 +55,19 @@ inline JulprnBlock& JULPRN() { return arenaBlock<JulprnBlock>(); }
 inline PrnnamBlock& PRNNAM() { return arenaBlock<PrnnamBlock>(); }
 inline PrnchrBlock& PRNCHR() { return arenaBlock<PrnchrBlock>(); }
 
+// Opens the destination of ZOR's output word; it is 1 (off) on return when the user gave up.
+void PRNOPN();
+// The report-file dialogue: the name, the job header, the overwrite question. 0 when the
+// file may be created, 1 cancelled.
+int CREATX(int unit, const char* prompt, int promptLength, char kind, char* nameField, char* jobHeader);
+// The name window: 0 with a name TESNAM accepts, 1 after Esc.
+int GETFXX(const char* proposal, char* nameField, const char* prompt, int promptLength, char kind);
+// The job-header window at a row: 0 after Enter (header out set), 1 after Esc.
+int GETHDR(int row, const char* header, char* headerOut, const char* fileName);
+// " OVERWRITE? (Y/N) " under the name; answer 1 for yes, 0 for no.
+void OVERYN(const char* name, int& answer);
+// The output-failure dialogue: 1 to abandon the output, 0 to write the line again.
+int OUTERR(int unit);
 void PRNDSK();                       // loads PRNCHR for the current style
 int OUTPRN(const char* line);        // sends DISK-count characters; 1 when the output failed
 void ENDOUT(int unit);               // output off, unit closed, progress display stopped

@@ -9,6 +9,7 @@
 #include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/noecho.h"
+#include "library/menuh0.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/windows.h"

@@ -10,6 +10,7 @@
 #include "library/scrutil.h"
 #include "library/szorx.h"
 #include "library/windows.h"
+#include "library/zclstr.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 
@@ -199,8 +200,10 @@ void MSGLIN(int n) {
 
 void PRSXXX(int row, int column, int wait) {
   if (column < 80) CUPST(row, column, std::min(81 - column, 25), "press any key to continue");
-  // The command-stream error exit is not wired yet: the pending mark is cleared.
-  if (BATCH_() == 1) BATCH_() = 0;
+  if (BATCH_() == 1) {
+    BATCH_() = 0;
+    ONERR();
+  }
   if (!wait) {
     I16A0();
     return;

@@ -4,18 +4,24 @@
 #include "library/noecho.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "library/brkcap.h"
 #include "library/filmem.h"
 #include "library/msgs.h"
+#include "library/names.h"
 #include "library/newm89.h"
+#include "library/menuh0.h"
 #include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"
 #include "library/windows.h"
+#include "library/zclstr.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
 
@@ -208,53 +214,396 @@ int extended(int code) {
   return 0;
 }
 
-// One call of NOECHO up to the common ending.
-int nextByte() {
+// --- macros --------------------------------------------------------------------------------
+
+constexpr int kRestart = -1;  // the call starts over (the state changed)
+constexpr char kRecordingFile[] = "zorterm.mac";
+constexpr int kCommentMax = 80, kCommentShown = 59;
+
+// The comment being typed while recording.
+char commentText[kCommentMax];
+
+void setStreamName(const std::string& name) {
+  char* field = NOECHC().streamName;
+  std::memset(field, ' ', sizeof NOECHC().streamName);
+  std::memcpy(field, name.data(), std::min(name.size(), sizeof NOECHC().streamName));
+}
+
+std::string twoDigits(int n) { return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
+std::string macroFile(const std::string& digits, const char* extension) { return "zorAlt" + digits + extension; }
+
+// The digits of the macro being played: those of its name when it is one of "zorAlt01.mac"
+// to "zorAlt10.mac" (so a macro carried into the next program keeps them), else those of
+// the last Alt+Fn.
+std::string playedDigits() {
+  const char* name = NOECHC().streamName;
+  if (std::memcmp(name, "zorAlt", 6) == 0 && std::isdigit(static_cast<unsigned char>(name[6])) &&
+      std::isdigit(static_cast<unsigned char>(name[7])) && std::memcmp(name + 8, ".mac", 4) == 0)
+    return std::string(name + 6, 2);
+  return std::string(NOECHC().macroNumber, 2);
+}
+
+// A message on the last line; the key that takes it away comes from the BIOS, so that it is
+// neither recorded nor read by the reader's own state.
+void lastLine(const std::string& text) { INFO21(static_cast<int>(text.size()), text.c_str(), 0); }
+
+bool askNoEcho(const char* question) {
+  return ASKYXX(question, static_cast<int>(std::strlen(question)), 0) == 1;
+}
+
+// The status window of the reader's state, drawn over the screen before the wait; the
+// caller's write position and attribute stay as they were.
+void showStatus() {
+  // A window the save stack refuses brings a message, whose key is read through here again:
+  // that read shows no window of its own.
+  static bool drawing = false;
+  auto& n = NOECHC();
+  if (n.windowOn || drawing) return;
+  struct Drawing {
+    bool& flag;
+    explicit Drawing(bool& f) : flag(f) { flag = true; }
+    ~Drawing() { flag = false; }
+  } guard(drawing);
+  bool comment = n.recording && n.commentEntry;
+  if (!comment && !n.recording && !n.recorded && !n.playing) return;
+  int attribute = IGETAT(), column = 0, row = 0;
+  GETXY(column, row);
+  if (comment) {
+    PUSHSC(1, 1, 80, 3);
+    CADREB(1, 1, 80, 3, 2);
+    CUPST(2, 2, 19, " Comments reading: ");
+    SETATT(ATTRIB()[2]);
+    int from = std::max(n.commentLength - kCommentShown, 0);
+    if (n.commentLength > from) CUPST(2, 21, n.commentLength - from, commentText + from);
+  } else if (n.recording) {
+    PUSHSC(1, 2, 50, 1);
+    REVERS();
+    CUPST(1, 2, 50, " RECORDING MACRO; {}-comments; <Ctrl+Home>-finish ");
+  } else if (n.recorded) {
+    PUSHSC(1, 1, 42, 4);
+    CADREB(1, 1, 42, 4, 2);
+    static const char text[] = " Press <Alt> and F1..F10 to save macro   <Ctrl+End> to review macros or <esc>  ";
+    INFORM(sizeof text - 1, text);
+  } else {
+    PUSHSC(1, 1, 28, 3);
+    CADREB(1, 1, 28, 3, 2);
+    REVERS();
+    std::string text = " Executing macro AltF" + playedDigits() + " ";
+    CUPST(2, 2, static_cast<int>(text.size()), text.c_str());
+  }
+  n.windowOn = 1;
+  SETATT(attribute);
+  GOTOXY(column, row);
+}
+
+void removeStatus() {
+  auto& n = NOECHC();
+  if (!n.windowOn) return;
+  int attribute = IGETAT(), column = 0, row = 0;
+  GETXY(column, row);
+  RETRSC();
+  n.windowOn = 0;
+  SETATT(attribute);
+  GOTOXY(column, row);
+}
+
+// A write failure ends the recording, and its file goes.
+void recordingFailed() {
+  auto& n = NOECHC();
+  n.recording = n.commentEntry = 0;
+  ENDFIL(9);
+  YDELET(kRecordingFile);
+  FERROR() = 0;
+  msgs21(6);
+}
+
+// One byte to the recording at the unit's position, which then advances. False when the
+// write failed (the recording is over then).
+bool record(int byte) {
+  char b = static_cast<char>(byte);
+  if (WRITMC(&b)) {
+    recordingFailed();
+    return false;
+  }
+  DISK().setPosition(9, DISK().position(9) + 1);
+  return true;
+}
+
+// The key handed to the caller; while recording it is written too, and a "{" typed as a
+// character opens a comment.
+int deliver(int byte, bool character) {
+  auto& n = NOECHC();
+  if (n.recording && !n.playing && record(byte) && character && byte == '{') {
+    n.commentEntry = 1;
+    n.commentLength = 0;
+  }
+  return byte;
+}
+
+void endComment(bool closingBrace) {
+  auto& n = NOECHC();
+  n.commentEntry = 0;
+  if (!closingBrace) record('}');
+}
+
+// A key typed while a comment is entered: kept, taken back or ending the comment.
+void commentKey(int ch, int code) {
+  auto& n = NOECHC();
+  if (ch == '}' || ch == 13) {
+    if (ch == '}' && !record(ch)) return;
+    endComment(ch == '}');
+  } else if (ch == 8 || (ch == 0 && code == scan::Left)) {
+    if (n.commentLength == 0) return;
+    DISK().setPosition(9, DISK().position(9) - 1);
+    char blank = ' ';
+    if (WRITMC(&blank)) return recordingFailed();
+    --n.commentLength;
+  } else if (ch >= 32 && ch <= 122) {
+    if (!record(ch)) return;
+    commentText[n.commentLength++] = static_cast<char>(ch);
+    if (n.commentLength >= kCommentMax) endComment(false);
+  }
+}
+
+// Alt+Fn while the recording waits: "zorterm.mac" becomes macro n, the macro it replaces
+// (when the user agrees) its ".~ac" backup.
+void saveMacro(int number) {
+  auto& n = NOECHC();
+  std::string digits = twoDigits(number), name = macroFile(digits, ".mac");
+  if (IsFile(name.c_str())) {
+    if (!askNoEcho(" OVERWRITE? (y/n)")) return;
+    std::string backup = macroFile(digits, ".~ac");
+    YDELET(backup.c_str());
+    FERROR() = 0;
+    FRENAM(name.c_str(), backup.c_str());
+    if (FERROR()) {
+      FERROR() = 0;
+      lastLine(" Macro NOT saved ");
+      return;
+    }
+  }
+  ENDFIL(9);
+  FRENAM(kRecordingFile, name.c_str());
+  if (FERROR()) {  // the recording stays in "zorterm.mac"
+    FERROR() = 0;
+    return;
+  }
+  n.recorded = 0;
+  std::memcpy(n.macroNumber, digits.data(), 2);
+  lastLine(" Macro AltF" + digits + " saved ");
+}
+
+// A key while the recording waits to be saved or abandoned.
+void recordedKey(int ch, int code) {
+  auto& n = NOECHC();
+  if (ch == 27) {
+    if (!askNoEcho(" Abandon macro? (Y/N)")) return;
+    ENDFIL(9);
+    YDELET(kRecordingFile);
+    FERROR() = 0;
+    n.recorded = 0;
+  } else if (ch == 0 && code >= scan::AltF1 && code <= scan::AltF10) {
+    saveMacro(code - scan::AltF1 + 1);
+  }
+}
+
+// The file ends where the recording stands: blanks that took back the last characters of a
+// comment are not left behind to be played.
+void endRecording() {
+  auto& n = NOECHC();
+  n.recording = n.commentEntry = 0;
+  n.recorded = 1;
+  std::int16_t h = DISK().handle(9);
+  if (h != -1) fwriteHost(h, DISK().position(9), nullptr, 0);
+  FERROR() = 0;
+}
+
+void startRecording() {
+  auto& n = NOECHC();
+  setStreamName(kRecordingFile);
+  // A new recording starts an empty file, so nothing of an older, longer one stays behind.
+  CREATF(9, n.streamName);
+  if (DISK().handle(9) == -1) {
+    FERROR() = 0;
+    CUPST(25, 1, 34, " File zorterm.maccan not be opend ");
+    BELL();
+    return;
+  }
+  n.recording = 1;
+  n.commentEntry = 0;
+}
+
+void startPlaying(int number) {
+  auto& n = NOECHC();
+  std::string digits = twoDigits(number), name = macroFile(digits, ".mac");
+  setStreamName(name);
+  ENDOPN(9, n.streamName);
+  if (DISK().handle(9) == -1) {
+    FERROR() = 0;
+    lastLine(" Macro " + name + " not found ");
+    return;
+  }
+  std::memcpy(n.macroNumber, digits.data(), 2);
+  n.playing = 1;
+  n.commentEntry = n.scanNext = 0;
+}
+
+// The end of playing: the keyboard takes over.
+void stopPlaying() {
+  stopStream();
+  CLARKB();
+  ENDFIL(9);
+}
+
+bool readPlayed(std::uint8_t& byte) {
+  DISK().setCount(1);
+  return READUN(9, &byte) != 0;
+}
+
+// The next byte of the macro file or stream, comments skipped; kRestart when the playing
+// ended (end of the file, a read error, or a break the user confirmed).
+int playedByte() {
+  auto& n = NOECHC();
+  if (NOCHXX().idle == 1 || ZOR().keyReaderOption != 0) {
+    int waiting = I16A1();
+    if (waiting != -1 && isBreakKey(waiting)) {
+      I16A0();  // taken whatever the answer, so that it is asked about once
+      if (askNoEcho(" INTERRUPT macro? (Y/N)")) {
+        removeStatus();
+        stopPlaying();
+        return kRestart;
+      }
+    }
+  }
+  std::uint8_t byte = 0;
+  for (;;) {
+    if (readPlayed(byte)) break;
+    if (byte != '{' || n.scanNext) {
+      n.scanNext = !n.scanNext && byte == 0;
+      return byte;
+    }
+    while (!readPlayed(byte) && byte != '}') {
+    }
+    if (byte != '}') break;
+  }
+  removeStatus();
+  stopPlaying();
+  return kRestart;
+}
+
+// A key from the keyboard or the mouse, hot keys and macro keys served; kRestart when the
+// call starts over.
+int keyboardByte() {
   auto& n = NOECHC();
   auto& hooks = FNOECH();
-  if (BATCH_() == 1) {
-    BATCH_() = 0;
-    ONERR();
-  }
-  BRK__P() = 0;
-  if (!n.freshKey) {
-    n.freshKey = 1;
-    return n.keyWord >> 8;
-  }
   for (;;) {
+    showStatus();
     auto& scroll = ZOR().moduleOptions[13];
     scroll = static_cast<std::int16_t>((scroll & 0xFF00) | ((I16A2() & 0x10) ? 1 : 0));
     std::uint16_t word = 0;
-    if (READKM(word) == 1) return kNoKey;
+    int broken = READKM(word);
+    removeStatus();
+    if (broken == 1) return kNoKey;
     n.keyWord = word;
     int ch = word & 0xFF, code = word >> 8;
-    if (ch != 0) return ch;
-    if (code == scan::CtrlEnd && !n.recording) {
+    if (ch == 0 && code == scan::CtrlEnd && !n.recording) {
       if (serviceOn(2)) REVMAC();
       else msgs21(9);
       continue;
     }
+    if (n.recording && n.commentEntry) {
+      commentKey(ch, code);
+      continue;
+    }
+    if (n.recorded) {
+      recordedKey(ch, code);
+      return kRestart;
+    }
+    if (ch != 0) return deliver(ch, true);
     bool fileField = hooks.fileHook != 0, variableField = hooks.variableHook != 0;
     if (code == scan::F1 && fileField) {
       int result = DOSDIR();
-      if (result == 1) return extended(0);  // a name went into the field: taken as Enter
+      if (result == 1) return deliver(extended(0), false);  // a name went into the field: taken as Enter
       if (result == 2 || result == 3) {
         if (result == 3) RETRSC();
         return kNoKey;
       }
     } else if (code == scan::F10 && variableField && !fileField) {
       int k = chooseVariable();
-      if (k > 0 && putVariable(k)) return extended(0);  // the field holds k: taken as Enter
+      if (k > 0 && putVariable(k)) return deliver(extended(0), false);  // the field holds k: taken as Enter
       return kNoKey;
     } else if (code == scan::F9 && !fileField && !variableField && serviceOn(9)) {
       MENUH0();
       continue;
+    } else if (code == scan::CtrlHome) {
+      if (n.recording) {
+        endRecording();
+      } else {
+        startRecording();
+      }
+      return kRestart;
+    } else if (code >= scan::AltF1 && code <= scan::AltF10 && !n.recording) {
+      startPlaying(code - scan::AltF1 + 1);
+      return kRestart;
     }
-    return extended(code);
+    return deliver(extended(code), false);
+  }
+}
+
+// One call of NOECHO up to the common ending.
+int nextByte() {
+  auto& n = NOECHC();
+  for (;;) {
+    if (BATCH_() == 1) {
+      BATCH_() = 0;
+      ONERR();
+    }
+    BRK__P() = 0;
+    int byte;
+    if (n.playing) {
+      showStatus();
+      byte = playedByte();
+      removeStatus();
+    } else if (!n.freshKey) {
+      n.freshKey = 1;
+      byte = deliver(n.keyWord >> 8, false);
+    } else {
+      byte = keyboardByte();
+    }
+    if (byte != kRestart) return byte;
   }
 }
 
 }  // namespace
+
+void closeComment() {
+  auto& n = NOECHC();
+  if (n.recording && n.commentEntry) endComment(false);
+}
+
+void stopStream() {
+  auto& n = NOECHC();
+  n.playing = n.commentEntry = n.scanNext = 0;
+  n.freshKey = 1;
+}
+
+int WRITMC(const char* text) {
+  std::int16_t h = DISK().handle(9);
+  if (h == -1) return 1;
+  return fwriteHost(h, DISK().position(9), text, 1) == 1 && FERROR() == 0 ? 0 : 1;
+}
+
+int READUN(int unit, void* buffer) {
+  if (IU19(unit)) return 1;
+  std::int16_t h = DISK().handle(unit);
+  auto count = static_cast<std::uint32_t>(std::max(DISK().count(), 0));
+  if (h == -1) return 1;
+  FERROR() = 0;
+  std::uint32_t moved = freadHost(h, DISK().position(unit), buffer, count);
+  if (FERROR() != 0 || moved != count) return 1;
+  DISK().setPosition(unit, DISK().position(unit) + static_cast<std::int32_t>(count));
+  return 0;
+}
 
 void NOECHO(int& key) {
   key = nextByte();

@@ -3,7 +3,9 @@
 // 0000h, Ctrl-C 2E03h) lead to the interrupt question. Below NOECHO: READKM (keyboard and
 // mouse) and M_MOOV (mouse buttons and motion as keys). The hot keys F1 (file-name fields),
 // F10 (variable fields, with the variable list REVMEM), F9 (hot-key window) and Ctrl+End are
-// served here.
+// served here, and so are the keyboard macros: Ctrl+Home starts and ends a recording to
+// "zorterm.mac", Alt+F1..Alt+F10 save it as "zorAlt01.mac".."zorAlt10.mac" or play one back
+// from unit 9 (the command stream plays the same way); "{...}" in a macro is a comment.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +97,17 @@ void NOECHO(int& key);
 // leads to the interrupt question (CTRLCB) and the next key; during a progress bar it is taken
 // and the result is 1 (no key).
 int READKM(std::uint16_t& word);
+// A program that ends while a comment is typed into the recording closes it with "}", so
+// that the keys recorded in the next program are not taken for comment.
+void closeComment();
+// Ends the playing of a macro or stream: the reader's flags as at rest (unit 9 untouched).
+void stopStream();
+// The first byte of text to unit 9 at the unit's position (the caller advances it); 1 on
+// failure.
+int WRITMC(const char* text);
+// DISK's count of bytes from the unit at its position, which advances; 1 on failure or at
+// the end of the file.
+int READUN(int unit, void* buffer);
 // Waits for one key through NOECHO and keeps it in LASTCH.
 void SKIPCH();
 // The mouse as a key word: clicks, double clicks and motion; 0 when nothing happened.

@@ -5,7 +5,6 @@
 
 namespace zor {
 
-int OUTERR(int) { return 1; }
 std::uint8_t& BRK__P() {
   static std::uint8_t pending = 0;
   return pending;
@@ -15,12 +14,7 @@ std::uint8_t& BRK__P() {
 
 namespace zor {
 char* NOECHC_streamName() { return NOECHC().streamName; }
-void ZclNext() {}
 }  // namespace zor
 
 namespace zor {
-void ONERR() {}
-int DOSDIR() { return 2; }
-void MENUH0() {}
-void REVMAC() {}
 }  // namespace zor

@@ -8,7 +8,6 @@
 
 namespace zor {
 
-int OUTERR(int unit);              // output-failure dialogue; 1 = end the output
 std::uint8_t& BRK__P();            // break-pending byte of the key reader
 // Installs and releases the Ctrl-Break capture and the critical-error handler.
 void installBreakCapture();
@@ -20,14 +19,8 @@ namespace zor {
 // The stream name field of NOECHC (41 characters): the macro file or command stream on
 // unit 9 that conf_zor line 8 carries.
 char* NOECHC_streamName();
-// Takes the next command-stream record after the stream was reopened at start.
-void ZclNext();
 }  // namespace zor
 
 // Least forms the key reader and the field editor call until their own modules are built.
 namespace zor {
-void ONERR();                      // command-stream error exit: nothing while no stream runs
-int DOSDIR();                      // file list: 2, nothing chosen
-void MENUH0();                     // hot-key window: nothing shown
-void REVMAC();                     // macro review window: nothing shown
 }  // namespace zor

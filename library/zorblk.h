@@ -87,6 +87,8 @@ struct WghtBlock {
   std::uint8_t on[2];             // both set alike
   std::int16_t variable;          // 1 when weighting is off
   double weight;                  // weight of the case being read
+  float weight4 = 1.0f;           // the same weight as a 4-byte real
+  char name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};  // the weight variable's name
 };
 
 struct WordBlock {

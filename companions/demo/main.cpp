@@ -1,7 +1,9 @@
 // zor_demo: a small program of the library side that starts, paints the text screen with a
 // frame, shows the BIOS word of every key typed, and ends in the suite's manner: Esc ends
-// with exit code 211; Ctrl-C or Ctrl-Break asks whether to interrupt the program. F2 edits a
-// selection condition over the data file "demo.zor" and shows its compiled words.
+// with exit code 211; Ctrl-C or Ctrl-Break asks whether to interrupt the program.
+// "zor_demo -m" reads its keys through NOECHO instead, with the keyboard macros at work, and
+// shows the keys it was given on a line of their own. F2 edits a selection condition over the
+// data file "demo.zor" and shows its compiled words.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,29 @@
 using namespace zor;
 
 namespace {
+
+// Keys through the key reader: a character as itself, an extended key as <scan code>.
+[[noreturn]] void macroKeys() {
+  std::string typed;
+  for (;;) {
+    int key = 0;
+    NOECHO(key);
+    if (key == 27) SZORX(0);
+    if (key == 255) continue;
+    if (key == 0) {
+      NOECHO(key);
+      char code[8];
+      std::snprintf(code, sizeof code, "<%02X>", key);
+      typed += code;
+    } else {
+      typed += static_cast<char>(key);
+    }
+    if (typed.size() > 50) typed.erase(0, typed.size() - 50);
+    std::string line = "typed: " + typed + std::string(50 - typed.size(), ' ');
+    SETTT2();
+    CUPST(10, 12, static_cast<int>(line.size()), line.c_str());
+  }
+}
 
 // EDEXPR in edit mode over demo.zor's variables and text values; the result on row 10.
 void editCondition() {
@@ -56,7 +81,7 @@ void editCondition() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   try {
     INISWI(0x373);
     INPRI();
@@ -70,6 +95,7 @@ int main() {
     CUPST(6, 12, static_cast<int>(glyphs.size()), glyphs.c_str());
     const char boxes[] = "\xDA\xC4\xC2\xBF \xB3\xC5\xB3 \xC0\xC1\xD9 \xB0\xB1\xB2\xDB";
     CUPST(7, 12, static_cast<int>(sizeof boxes - 1), boxes);
+    if (argc > 1 && std::string(argv[1]) == "-m") macroKeys();
     for (;;) {
       std::uint16_t key = 0;
       if (READKM(key) != 0) continue;

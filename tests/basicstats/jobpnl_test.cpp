@@ -10,7 +10,9 @@
 #include <string>
 
 #include "basicstats/dispatch.h"
-#include "basicstats/pendbas.h"
+#include "basicstats/modblk.h"
+#include "basicstats/modmsg.h"
+#include "basicstats/hdrchk.h"
 #include "basicstats/specsc.h"
 #include "library/editln.h"
 #include "library/expcmp.h"
@@ -41,7 +43,8 @@ class JobPanel : public testing::ScriptedTest {
     z.outputDest = 1;
     std::memset(z.dataFileName, ' ', sizeof z.dataFileName);
     WGHT().on[0] = WGHT().on[1] = 0;
-    installPanelMessages();
+    installModuleMessages();
+    installConditionEditor();
   }
   void TearDown() override {
     setMessageRoute({});
@@ -197,7 +200,7 @@ TEST_F(JobPanel, OptionLineFlipsDeletionPrecisionAndMode) {
 TEST_F(JobPanel, StripKeysWeightOutputAndSelection) {
   dataFile(5);
   std::int16_t job = 0;
-  ASSERT_EQ(run("<F2>3<Enter><F4><F4><F8>V2='male'<Enter>y<Esc>", job), 1);
+  ASSERT_EQ(run("<F2>3<Enter><F4><F4><F8>eV2='male'<Enter>yn<Esc><Esc>", job), 1);
   EXPECT_EQ(WGHT().on[0], 1);
   EXPECT_EQ(WGHT().variable, 3);
   EXPECT_EQ(ZOR().outputDest, 3);
@@ -226,7 +229,7 @@ TEST_F(JobPanel, PairGridTakesTheMarkedPairsInGridOrder) {
 TEST_F(JobPanel, LeavingWithAChangedConditionAsksQuestionNine) {
   dataFile(5);
   std::int16_t job = 0;
-  ASSERT_EQ(run("<F8>V1=1<Enter>y<Esc>n", job), 1);
+  ASSERT_EQ(run("<F8>eV1=1<Enter>yn<Esc><Esc>n", job), 1);
   EXPECT_TRUE(shown(" Do you want to save the selection conditions? (Y/N)"));
   EXPECT_EQ(ZOR().selectionState, 2);
 }
@@ -234,7 +237,7 @@ TEST_F(JobPanel, LeavingWithAChangedConditionAsksQuestionNine) {
 TEST_F(JobPanel, SelectionFrameAtExecute) {
   dataFile(5);
   std::int16_t job = 0;
-  ASSERT_EQ(run("<F8>V2='female'<Enter>ycq1 2<Enter><Enter>", job), 0);
+  ASSERT_EQ(run("<F8>eV2='female'<Enter>yncq1 2<Enter><Enter>", job), 0);
   EXPECT_EQ(ZOR().selectionState, 3);
   EXPECT_EQ(testing::cells(line(22), 2, 12), " INCLUDE if ");
   EXPECT_EQ(testing::cells(line(23), 3, 12), "V2='female' ");
@@ -242,7 +245,8 @@ TEST_F(JobPanel, SelectionFrameAtExecute) {
 
 TEST_F(JobPanel, VariableWindowListsSixARowAndZoomsToOne) {
   dataFile(8);
-  DATFIL(0);
+  ASSERT_EQ(checkDataFile(22), 0);
+  syncPanelFile();
   testing::pushScript(screen, "<Enter><Down><Esc>");
   VARWIN(2, 6, false);
   const auto& list = console->shots.at(0);

@@ -331,7 +331,7 @@ TEST_F(Browser, EditKeepsOrTakesTheText) {
 TEST_F(Browser, PrintChoiceNeedsADestination) {
   Fixture f(1, 1);
   auto t = f.table();
-  keys({letter('p'), letter(' '), kEsc});
+  keys({letter('p'), letter(' '), kEsc, kEsc});  // the first Esc closes the hot-key window
   RESBRW(t);
   EXPECT_EQ(screen->bells, 1);
   EXPECT_NE(row(snap(2), 25).find(" Set printer (or disk file)"), std::string::npos);

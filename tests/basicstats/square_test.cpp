@@ -160,8 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         KernelCase{"KCASE8x", true, false, true, 8, 2, 1.2e-7}, KernelCase{"KCASE8s", true, false, false, 4, 1, 1.2e-7},
         KernelCase{"KPAIR4", false, true, false, 4, 0, 2e-5}, KernelCase{"KPAIR4w", false, true, false, 8, 1, 2e-5},
         KernelCase{"KPAIR4x", false, true, true, 4, 1, 2e-5}, KernelCase{"KPAIR4f", false, true, false, 8, 2, 2e-5},
-        KernelCase{"KPAIR8", true, true, false, 8, 0, 2e-5}, KernelCase{"KPAIR8w", true, true, false, 8, 1, 2e-5},
-        KernelCase{"KPAIR8x", true, true, true, 8, 1, 2e-5}, KernelCase{"KPAIR8f", true, true, true, 8, 2, 2e-5}),
+        KernelCase{"KPAIR8", true, true, false, 8, 0, 1.2e-7}, KernelCase{"KPAIR8w", true, true, false, 8, 1, 1.2e-7},
+        KernelCase{"KPAIR8x", true, true, true, 8, 1, 1.2e-7}, KernelCase{"KPAIR8f", true, true, true, 8, 2, 1.2e-7},
+        KernelCase{"KPAIR8s", true, true, false, 4, 1, 1.2e-7}),
     [](const ::testing::TestParamInfo<KernelCase>& c) { return std::string(c.param.name); });
 
 TEST(Kernels, DoubleCasewiseAccumulatorsAndTheirRounding) {
@@ -210,6 +211,31 @@ TEST(Kernels, DoublePairwiseKeepsDigitsOfOffsetData) {
   EXPECT_NEAR(a.coef[packedIndex(1, 0)], static_cast<double>(p.r), 1e-5);
   expectRel(a.rowSD[packedIndex(1, 0)], std::sqrt(p.vi), 1e-5, "row SD");
   expectRel(a.rowMean[packedIndex(1, 0)], p.mi, 1e-7, "row mean");
+}
+
+// Many cases: the double pairwise second pass keeps its provisional updates in 8 bytes, so its
+// results are the reference rounded to 4 bytes. Updating in 4 bytes drifts with the number of
+// cases (about 1e-4 here) and fails this.
+TEST(Kernels, DoublePairwiseHoldsItsDigitsOverManyCases) {
+  const int n = 200000, nv = 6;
+  MemorySource src(8, fixture(n, 3, 0.1));
+  for (const bool cross : {false, true}) {
+    Engine e;
+    e.opt = {true, true, cross, false};
+    ACCRST(e);
+    SquareArrays a;
+    ASSERT_EQ(MATCMP(e, src, src.allVariables(), a), 0);
+    for (int i = 0; i < nv; ++i)
+      for (int j = 0; j < i; ++j) {
+        const int k = packedIndex(i, j);
+        const PairRef p = reference(src, i, j, false, nv);
+        const std::string at = (cross ? "cross " : "") + std::to_string(i) + "," + std::to_string(j);
+        expectRel(a.coef[k], cross ? p.rraw : p.r, 1.2e-7, at + " r");
+        expectRel(a.como[k], cross ? p.mcp : p.cov, 3e-7, at + " covariance");
+        expectRel(a.rowMean[k], p.mi, 1.2e-7, at + " row mean");
+        expectRel(a.colSD[k], cross ? p.rmsj : std::sqrt(p.vj), 1.2e-7, at + " column SD");
+      }
+  }
 }
 
 // Published values: R 4.2.2 on the tiny fixture below (cor with both deletions, cor of the

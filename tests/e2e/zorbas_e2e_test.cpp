@@ -22,7 +22,7 @@ void writeSurvey(const std::string& dir) {
 
 void chooseFileAndCorrelate(const Tmux& tmux) {
   tmux.send("F1");
-  ASSERT_TRUE(tmux.waitFor("Data file name"));
+  ASSERT_TRUE(tmux.waitFor("Enter DATA file name"));
   tmux.send("survey.zor", true);
   tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor("survey.zor"));
@@ -34,8 +34,17 @@ void chooseFileAndCorrelate(const Tmux& tmux) {
   tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor(": [3*3]"));
   tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor("Correlations"));
+  ASSERT_TRUE(tmux.waitFor("Square Correlation Matrix"));
+  EXPECT_TRUE(tmux.waitFor("No. of valid cases:        4"));
+  tmux.send("c");
   EXPECT_TRUE(tmux.waitFor("1.000000"));
+  std::string s = tmux.screen();
+  EXPECT_NE(s.find("-.800000"), std::string::npos) << s;  // r(A, C)
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("m - Mean and st.dev."));
+  tmux.send("Escape");  // back to the job menu, the file checked again
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  EXPECT_TRUE(tmux.waitFor("survey.zor"));
 }
 
 }  // namespace
@@ -48,11 +57,6 @@ TEST(ZorBasInTmux, ChoosesAFileRunsSquareCorrelationsAndEnds) {
   tmux.send("c");
   ASSERT_TRUE(tmux.waitFor("First define input file"));
   chooseFileAndCorrelate(tmux);
-  std::string s = tmux.screen();
-  EXPECT_NE(s.find("-.800000"), std::string::npos) << s;  // r(A, C)
-  tmux.send("Escape");  // back to the job menu, the file checked again
-  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
-  EXPECT_TRUE(tmux.waitFor("survey.zor"));
   tmux.send("Escape");
   EXPECT_EQ(tmux.waitExit(), 211);
   std::string conf = TempDir::read(dir.path() + "/conf_zor");
@@ -69,8 +73,6 @@ TEST(ZorBasInTmux, FromTheMenuShellAndBackOnItsItem) {
   tmux.send("B");  // item 3
   ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
   chooseFileAndCorrelate(tmux);
-  tmux.send("Escape");
-  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
   tmux.send("Escape");
   ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
   // The menu's cursor stands on item 3: Enter starts the module again, with its data file.

@@ -153,8 +153,9 @@ TEST_F(FileFieldTest, LeadingAsteriskGetsTheDirectoryInFront) {
 }
 
 TEST_F(FileFieldTest, EnterOnAWildcardOpensTheListAndGoesOn) {
-  // The list gives nothing back here, so the first Enter does not end the edit.
-  Result r = edit("", 40, 0, 1, "<Enter><CtrlBS>a.zor<Enter>");
+  // The list finds nothing here (its message takes a key), so the first Enter does not end
+  // the edit.
+  Result r = edit("", 40, 0, 1, "<Enter><Enter><CtrlBS>a.zor<Enter>");
   EXPECT_EQ(r.field, "a.zor");
   EXPECT_EQ(r.key, 13);
   EXPECT_EQ(edit("b.zor", 40, 0, 1, "<Enter>").key, 13);  // a plain name ends at once

@@ -46,6 +46,18 @@ inline void pushScript(platform::HeadlessConsole* con, std::string_view script) 
   for (std::uint16_t w : keyScript(script)) con->keys.push_back(w);
 }
 
+// The bytes of `calls` NOECHO calls over the keys queued; none may be left over.
+inline std::vector<int> noechoBytes(platform::HeadlessConsole* con, std::string_view script, int calls) {
+  std::vector<int> bytes;
+  for (int i = 0; i < calls; ++i) {
+    int key = -1;
+    NOECHO(key);
+    bytes.push_back(key);
+  }
+  EXPECT_TRUE(con->keys.empty()) << script << ": keys left over";
+  return bytes;
+}
+
 // The reader's state as a program starts: fresh key, no hooks, no services.
 inline void resetKeyReader() {
   NOECHC() = NoechcBlock{};

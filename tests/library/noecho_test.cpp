@@ -31,14 +31,7 @@ class KeyReaderTest : public testing::ScriptedTest {
   // The bytes of `calls` NOECHO calls over the script.
   std::vector<int> read(const char* script, int calls) {
     pushScript(screen, script);
-    std::vector<int> bytes;
-    for (int i = 0; i < calls; ++i) {
-      int key = -1;
-      NOECHO(key);
-      bytes.push_back(key);
-    }
-    EXPECT_TRUE(screen->keys.empty()) << script << ": keys left over";
-    return bytes;
+    return testing::noechoBytes(screen, script, calls);
   }
   void services(int k, bool on) { FNOECH().services[k - 1] = on ? kServiceOn : 0; }
   Linear wordInArena() { return linearOf(arenaBlock<StatusWord>().value); }
@@ -63,7 +56,6 @@ TEST_F(KeyReaderTest, OneByteACall) {
       {"<Up><Down>", {0, 72, 0, 80}},
       {"<F9>", {0, 67}},          // the hot-key window is off
       {"<F10>", {0, 68}},         // no variable field
-      {"<CtrlHome>", {0, 0x77}},  // macros are not recorded yet
   };
   for (const auto& k : cases) EXPECT_EQ(read(k.script, static_cast<int>(k.bytes.size())), k.bytes) << k.script;
 }
@@ -95,7 +87,7 @@ TEST_F(KeyReaderTest, EachCallNotesScrollLockAndClearsTheMarks) {
 
 TEST_F(KeyReaderTest, CtrlEndReviewsMacrosOrSaysNotAvailable) {
   services(2, true);
-  EXPECT_EQ(read("<CtrlEnd>q", 1), Bytes{'q'});
+  EXPECT_EQ(read("<CtrlEnd>xq", 1), Bytes{'q'});  // "x" ends the review
   services(2, false);
   console->shots.clear();
   EXPECT_EQ(read("<CtrlEnd>xq", 1), Bytes{'q'});  // "x" took the message away
@@ -113,12 +105,12 @@ TEST_F(KeyReaderTest, HotKeysAreGatedByHooksAndServices) {
     Bytes bytes;
   };
   const Case cases[] = {
-      {"F9 opens the window", true, false, false, "<F9>q", {'q'}},
+      {"F9 opens the window", true, false, false, "<F9><Esc>q", {'q'}},
       {"F9 off", false, false, false, "<F9>", {0, 67}},
       {"F9 in a file field", true, true, false, "<F9>", {0, 67}},
       {"F9 in a variable field", true, false, true, "<F9>", {0, 67}},
       {"F1 outside a file field", true, false, false, "<F1>", {0, 59}},
-      {"F1 in a file field: nothing chosen", true, true, false, "<F1>", {255}},
+      {"F1 in a file field: nothing chosen", true, true, false, "<F1><Esc>", {255}},
       {"F10 in a file field", true, true, true, "<F10>", {0, 68}},
       {"F10 outside a variable field", true, false, false, "<F10>", {0, 68}},
   };

@@ -1,0 +1,105 @@
+// Keyboard macros in a real terminal, across programs: a recording that goes on in the next
+// run of the demo, saved with Alt+F2, and a macro that ends one run with Esc and plays the
+// rest of its keys in the next, carried by conf_zor line 8.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+
+using zor::testing::TempDir;
+using zor::testing::Tmux;
+
+namespace {
+
+std::string demo() { return std::string(ZOR_BIN_DIR) + "/zor_demo -m"; }
+
+// Line 8 of a conf_zor without line 7: the seventh record.
+std::string line8(const std::string& conf) { return conf.size() == 7 * 81 ? conf.substr(6 * 81, 50) : ""; }
+
+std::string padded(const std::string& s, std::size_t n) { return s + std::string(n - s.size(), ' '); }
+
+}  // namespace
+
+namespace {
+
+// Keys sent (tmux key names, or literal text), then the screen waited for.
+bool step(const Tmux& tmux, const std::string& keys, const std::string& shows, bool literal = false) {
+  tmux.send(keys, literal);
+  return tmux.waitFor(shows);
+}
+
+// conf_zor's stream mode (1 playing, 2 recording) and its line 8.
+void expectStream(const std::string& conf, const char* mode, const std::string& name, const char* position) {
+  EXPECT_EQ(conf.substr(4 * 81 + 65, 5), mode);
+  EXPECT_EQ(line8(conf), padded(name, 40) + position);
+}
+
+}  // namespace
+
+TEST(MacroInTmux, RecordAndPlayAcrossTwoPrograms) {
+  TempDir dir;
+  const std::string conf = dir.path() + "/conf_zor";
+  {
+    // Recording starts, and Esc, recorded too, ends the program.
+    Tmux tmux(demo(), dir.path());
+    ASSERT_TRUE(tmux.waitFor("ZOR frame demo"));
+    ASSERT_TRUE(step(tmux, "C-Home", "RECORDING MACRO; {}-comments; <Ctrl+Home>-finish"));
+    ASSERT_TRUE(step(tmux, "ab", "typed: ab", true));
+    tmux.send("Escape");
+    EXPECT_EQ(tmux.waitExit(), 211);
+  }
+  expectStream(TempDir::read(conf), "    2", "zorterm.mac", "         3");
+  {
+    // The next run goes on recording, with a comment, and saves the macro as Alt+F2.
+    Tmux tmux(demo(), dir.path());
+    ASSERT_TRUE(tmux.waitFor("RECORDING MACRO"));
+    ASSERT_TRUE(step(tmux, "cd{two-runs", "Comments reading: two-runs", true));
+    ASSERT_TRUE(step(tmux, "}e", "typed: cd{e", true));
+    ASSERT_TRUE(step(tmux, "C-Home", "Press <Alt> and F1..F10 to save macro"));
+    ASSERT_TRUE(step(tmux, "M-F2", "Macro AltF02 saved"));
+    tmux.send("x", true);
+    ASSERT_TRUE(step(tmux, "F1", "typed: cd{e<3B>"));
+    EXPECT_EQ(TempDir::read(dir.path() + "/zorAlt02.mac"), "ab\x1B" "cd{two-runs}e");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/zorterm.mac"));
+
+    // Playing it: "ab", then its Esc ends this run while "cd" is still to come.
+    tmux.send("M-F2");
+    EXPECT_EQ(tmux.waitExit(), 211);
+  }
+  expectStream(TempDir::read(conf), "    1", "zorAlt02.mac", "         3");
+  {
+    // The next run plays the rest without a key typed, then the keyboard takes over.
+    Tmux tmux(demo(), dir.path());
+    ASSERT_TRUE(tmux.waitFor("typed: cde"));
+    ASSERT_TRUE(step(tmux, "z", "typed: cdez", true));
+    tmux.send("Escape");
+    EXPECT_EQ(tmux.waitExit(), 211);
+  }
+  EXPECT_EQ(TempDir::read(conf).size(), 6u * 81);  // nothing plays any more
+}
+
+TEST(MacroInTmux, BreakDuringPlaybackAsksAboutTheMacro) {
+  TempDir dir;
+  // A macro far too long to end before the break arrives.
+  TempDir::write(dir.path() + "/zorAlt01.mac", std::string(5000000, 'k'));
+  Tmux tmux(demo(), dir.path());
+  ASSERT_TRUE(tmux.waitFor("ZOR frame demo"));
+  tmux.send("M-F1");
+  tmux.send("C-c");
+  ASSERT_TRUE(tmux.waitFor(" INTERRUPT macro? (Y/N)"));
+  EXPECT_NE(tmux.screen().find("Executing macro AltF01"), std::string::npos) << tmux.screen();
+  tmux.send("y", true);
+  // Keys typed before the playing has stopped are dropped with it.
+  for (int i = 0; i < 200 && tmux.screen().find("INTERRUPT") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  tmux.send("q", true);
+  ASSERT_TRUE(tmux.waitFor("q        "));
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.waitExit(), 211);
+  EXPECT_EQ(TempDir::read(dir.path() + "/conf_zor").size(), 6u * 81);
+}
