@@ -456,30 +456,15 @@ char gridCell(int row, int column, bool isCursor, int toggle) {
 int pairGrid(int limit) {
   const auto& pf = panelFile();
   int n = pf.variables;
-  std::vector<char> heads;
-  for (const auto& name : pf.names) heads.insert(heads.end(), name.begin(), name.begin() + 8);
-  std::vector<char> blanks(static_cast<std::size_t>(n * 8), ' ');
-  std::vector<char> cells(static_cast<std::size_t>(n * n * 8), ' ');
   std::vector<float> values(static_cast<std::size_t>(n * n), 0.0f);
-  char titles[3 * 62];
-  std::memset(titles, ' ', sizeof titles);
-  std::string lines[3] = {"Use cursor keys and <space>", "to select up to " + std::to_string(limit) + " pairs of variables.",
-                          "<cr> end selection, <esc> cancel all."};
-  for (int i = 0; i < 3; ++i) std::memcpy(titles + 62 * i, lines[i].data(), lines[i].size());
-  ResTable t;
-  t.values = values.data();
-  t.cells = cells.data();
-  t.upperHeads = heads.data();
-  t.lowerHeads = blanks.data();
-  t.rowHeads = heads.data();
-  t.titles = titles;
-  t.ld = t.rows = t.ld2 = t.columns = n;
-  t.rowHeadWidth = 10;
-  t.cellWidth = 9;
+  SquareTable table;
+  squareTable(table, pf.names, values.data(),
+              {"Use cursor keys and <space>", "to select up to " + std::to_string(limit) + " pairs of variables.",
+               "<cr> end selection, <esc> cancel all."});
+  ResTable& t = table.table;
   t.titleWidth = 62;
   t.options = TabOption::SelectionGrid | TabOption::CellFunction | TabOption::NoGraph;
   t.cell = gridCell;
-  t.row = t.column = 1;
   PUSHSC(1, 1, 80, LINEND(0));
   for (;;) {
     if (RESBRW(t) == 1) {

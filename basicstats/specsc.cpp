@@ -473,6 +473,33 @@ int DECFIT(float x, int digits, int& decimals) {
   return 0;
 }
 
+void squareTable(SquareTable& t, const std::vector<std::string>& names, const float* values,
+                 const std::vector<std::string>& titleLines) {
+  int n = static_cast<int>(names.size());
+  t.heads.assign(static_cast<std::size_t>(n * 8), ' ');
+  for (int i = 0; i < n; ++i) {
+    const auto& name = names[static_cast<std::size_t>(i)];
+    std::memcpy(t.heads.data() + i * 8, name.data(), std::min<std::size_t>(name.size(), 8));
+  }
+  t.blanks.assign(t.heads.size(), ' ');
+  t.cells.assign(static_cast<std::size_t>(n * n * 8), ' ');
+  std::memset(t.titles, ' ', sizeof t.titles);
+  for (std::size_t i = 0; i < titleLines.size() && i < 3; ++i)
+    std::memcpy(t.titles + 62 * i, titleLines[i].data(), std::min<std::size_t>(titleLines[i].size(), 62));
+  ResTable& r = t.table;
+  r = ResTable{};
+  r.values = values;
+  r.cells = t.cells.data();
+  r.upperHeads = t.heads.data();
+  r.lowerHeads = t.blanks.data();
+  r.rowHeads = t.heads.data();
+  r.titles = t.titles;
+  r.ld = r.rows = r.ld2 = r.columns = n;
+  r.rowHeadWidth = 10;
+  r.cellWidth = 9;
+  r.row = r.column = 1;
+}
+
 void CMPMSG(int row, int column) {
   NORMAL();
   CUPST(row, column, 14, "computing ... ");

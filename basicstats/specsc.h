@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "basicstats/resbrw.h"
+
 namespace zor::basic {
 
 // What the screens need of the open data file (the header check fills it).
@@ -65,6 +67,16 @@ int INPBOX(int row, int column, const char* title, int length, char* text);
 void SEPVRT(int row, int column, int n);
 void SEPVR2(int row, int column, int n);
 void SEPTEE(int row, int column, int n);
+
+// A square table over named variables for the result-table browser: the names as row and
+// column headings, blank cells, up to three title lines, the values given (n x n, 4 bytes).
+struct SquareTable {
+  std::vector<char> heads, blanks, cells;
+  char titles[3 * 62];
+  ResTable table;
+};
+void squareTable(SquareTable& t, const std::vector<std::string>& names, const float* values,
+                 const std::vector<std::string>& titleLines);
 
 // Small routines.
 void CMPMSG(int row, int column);
