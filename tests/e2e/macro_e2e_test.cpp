@@ -23,9 +23,24 @@ std::string line8(const std::string& conf) { return conf.size() == 7 * 81 ? conf
 
 std::string padded(const std::string& s, std::size_t n) { return s + std::string(n - s.size(), ' '); }
 
-}  // namespace
-
-namespace {
+// Waits until the demo's line of typed keys ends with `tail`.
+bool typedEndsWith(const Tmux& tmux, const std::string& tail) {
+  std::string typed;
+  for (int i = 0; i < 250; ++i) {
+    std::string screen = tmux.screen();
+    std::size_t at = screen.find("typed: ");
+    if (at != std::string::npos) {
+      typed = screen.substr(at + 7, screen.find('\n', at) - at - 7);
+      typed = typed.substr(0, typed.find("\u2551"));
+      typed.erase(typed.find_last_not_of(' ') + 1);
+      if (typed.size() >= tail.size() && typed.compare(typed.size() - tail.size(), tail.size(), tail) == 0)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  ADD_FAILURE() << "typed keys never ended with \"" << tail << "\": " << typed;
+  return false;
+}
 
 // Keys sent (tmux key names, or literal text), then the screen waited for.
 bool step(const Tmux& tmux, const std::string& keys, const std::string& shows, bool literal = false) {
@@ -98,7 +113,7 @@ TEST(MacroInTmux, BreakDuringPlaybackAsksAboutTheMacro) {
   for (int i = 0; i < 200 && tmux.screen().find("INTERRUPT") != std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   tmux.send("q", true);
-  ASSERT_TRUE(tmux.waitFor("q        "));
+  ASSERT_TRUE(typedEndsWith(tmux, "q"));
   tmux.send("Escape");
   EXPECT_EQ(tmux.waitExit(), 211);
   EXPECT_EQ(TempDir::read(dir.path() + "/conf_zor").size(), 6u * 81);
