@@ -589,6 +589,7 @@ void stopStream() {
 int WRITMC(const char* text) {
   std::int16_t h = DISK().handle(9);
   if (h == -1) return 1;
+  FERROR() = 0;  // an error of the program's own is not this write's
   return fwriteHost(h, DISK().position(9), text, 1) == 1 && FERROR() == 0 ? 0 : 1;
 }
 
