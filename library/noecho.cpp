@@ -272,8 +272,9 @@ void showStatus() {
     CADREB(1, 1, 80, 3, 2);
     CUPST(2, 2, 19, " Comments reading: ");
     SETATT(ATTRIB()[2]);
-    int from = std::max(n.commentLength - kCommentShown, 0);
-    if (n.commentLength > from) CUPST(2, 21, n.commentLength - from, commentText + from);
+    int length = std::clamp<int>(n.commentLength, 0, kCommentMax);
+    int from = std::max(length - kCommentShown, 0);
+    if (length > from) CUPST(2, 21, length - from, commentText + from);
   } else if (n.recording) {
     PUSHSC(1, 2, 50, 1);
     REVERS();
@@ -348,6 +349,7 @@ void endComment(bool closingBrace) {
 // A key typed while a comment is entered: kept, taken back or ending the comment.
 void commentKey(int ch, int code) {
   auto& n = NOECHC();
+  n.commentLength = static_cast<std::int16_t>(std::clamp<int>(n.commentLength, 0, kCommentMax - 1));
   if (ch == '}' || ch == 13) {
     if (ch == '}' && !record(ch)) return;
     endComment(ch == '}');
