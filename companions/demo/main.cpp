@@ -2,10 +2,12 @@
 // frame, shows the BIOS word of every key typed, and ends in the suite's manner: Esc ends
 // with exit code 211; Ctrl-C or Ctrl-Break asks whether to interrupt the program.
 // "zor_demo -m" reads its keys through NOECHO instead, with the keyboard macros at work, and
-// shows the keys it was given on a line of their own.
+// shows the keys it was given on a line of their own; "!" there stands for an error the
+// user has to acknowledge.
 #include <cstdio>
 #include <string>
 
+#include "library/msgs.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"
@@ -25,6 +27,10 @@ namespace {
     NOECHO(key);
     if (key == 27) SZORX(0);
     if (key == 255) continue;
+    if (key == '!') {  // an error the user has to see: message 5 with a beep
+      ERRORR();
+      continue;
+    }
     if (key == 0) {
       NOECHO(key);
       char code[8];
