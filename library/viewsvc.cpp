@@ -8,6 +8,7 @@
 #include "library/brkcap.h"
 #include "library/conv.h"
 #include "library/scrutil.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 
 namespace zor {
@@ -151,6 +152,19 @@ bool ToolStart(bool haveName, std::string_view usage) {
 void ToolEnd() {
   ToolFillRows(1, 1, 80, ScreenLines(), 0x07);
   JUMPXY(1, 1);
+}
+
+int ToolProgram(int argc, char** argv, int (*viewer)(const std::string& name)) {
+  std::string name = argc > 1 ? argv[1] : "";
+  try {
+    viewer(name);
+  } catch (const platform::BadAddress& bad) {
+    platform::console().shutdown();
+    std::fprintf(stderr, "ZOR: bad memory address %08X\n", bad.address);
+    return 0;
+  }
+  if (!name.empty()) platform::console().shutdown();
+  return 0;
 }
 
 int ToolOpenFile(int& handle, const std::string& name, bool readOnly) {

@@ -43,6 +43,9 @@ int ToolGetKey();
 bool ToolStart(bool haveName, std::string_view usage);
 // The end: the screen blanked in 07h and the cursor on row 1, column 1.
 void ToolEnd();
+// A viewer's main: the first argument, unchanged, as the file name; the terminal given back
+// at the end; exit code 0.
+int ToolProgram(int argc, char** argv, int (*viewer)(const std::string& name));
 
 // Files by handle. readOnly opens for reading only; else for reading and writing. 0 or 2.
 int ToolOpenFile(int& handle, const std::string& name, bool readOnly = false);
