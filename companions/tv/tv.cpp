@@ -454,9 +454,9 @@ int Viewer::act(int key) {
 }
 
 int Viewer::run(const std::string& name) {
-  int startLines = ScreenLines();
   ToolSetMessages(messageTable());
   if (!ToolStart(!name.empty(), " To call ZOR TEXT VIEWER, enter: ZOR_TV filename")) return 0;
+  int startLines = ScreenLines();
   lines_ = startLines;
   int error = 0;
   try {
