@@ -24,6 +24,7 @@ constexpr std::uint16_t kEsc = 0x011B, kPgDn = 0x5100, kPgUp = 0x4900, kCtrlPgDn
 // Headless screen that keeps a copy of the screen at each key wait.
 class Shots : public zor::platform::HeadlessConsole {
  public:
+  explicit Shots(int rows = 25) : HeadlessConsole(rows) {}
   std::uint16_t waitKey() override {
     shots.push_back(text());
     attrs.push_back(attributes(1));
@@ -35,12 +36,13 @@ class Shots : public zor::platform::HeadlessConsole {
 class TextViewer : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto backend = std::make_unique<Shots>();
+    auto backend = std::make_unique<Shots>(rows());
     screen = backend.get();
     previous_ = zor::platform::setConsole(std::move(backend));
     zor::ZOR().screenLines = 0;
   }
   void TearDown() override { zor::platform::setConsole(std::move(previous_)); }
+  virtual int rows() const { return 25; }
 
   // Views `bytes` with the keys (Esc Esc appended); the screens seen before each key.
   std::vector<std::string> view(const std::string& bytes, std::initializer_list<std::uint16_t> keys,
@@ -167,6 +169,49 @@ TEST_F(TextViewer, SearchIgnoresLetterCaseBothWaysAndRepeatFindsLaterLines) {
   EXPECT_EQ(row(shots[14], 2), "");
   EXPECT_EQ(row(shots[21], 25), " Text not found. (press any key)");
   EXPECT_EQ(row(shots[21], 1), "beta at the end");  // the page stays where it was
+}
+
+TEST_F(TextViewer, SearchFollowsTheWindowThroughALongFileAndComesBackWhenNothingIsFound) {
+  std::string bytes, dots(30, '.');
+  for (int i = 0; i < 1500; ++i) bytes += "row " + std::to_string(i) + (i == 1400 ? " target " : " ") + dots + "\r\n";
+  ASSERT_GT(bytes.size(), 3u * zor::tv::kWindowBytes);
+  screen->pushKeys({kPgDn, kF3});
+  screen->typeText("TARGET");
+  screen->pushKeys({kEnter, kCtrlPgUp, kF3});
+  screen->typeText("absent");
+  screen->pushKeys({kEnter, ' '});
+  auto shots = view(bytes, {});
+  EXPECT_EQ(row(shots[9], 1), "row 1400 target " + dots);
+  EXPECT_EQ(row(shots[10], 1), "row 0 " + dots);
+  EXPECT_EQ(row(shots[18], 25), " Text not found. (press any key)");
+  EXPECT_EQ(row(shots[19], 1), "row 0 " + dots);
+  EXPECT_LE(zor::tv::tvCounters().mostHeld, zor::tv::kWindowBytes);
+}
+
+TEST_F(TextViewer, HelpWindowAndTheKeyThatClosesItActs) {
+  auto shots = view("first\r\nsecond\r\n", {0x4300, kDown});
+  std::string edge;
+  for (int i = 0; i < 16; ++i) edge += "═";
+  EXPECT_EQ(row(shots[1], 20).substr(40), "╔" + edge + " HELP " + edge + "╗");
+  EXPECT_EQ(row(shots[1], 21).substr(40), "║ Search                 F3 or <Alt> S ║");
+  EXPECT_EQ(row(shots[1], 23).substr(40), "║ 43/50 Lines ON/OFF     F5 or <Alt> L ║");
+  EXPECT_EQ(row(shots[1], 25), "");
+  EXPECT_EQ(row(shots[2], 1), "second");  // Down closed the window and moved
+}
+
+class TallTextViewer : public TextViewer {
+  int rows() const override { return 50; }
+};
+
+TEST_F(TallTextViewer, F5SwitchesTo50LinesAndTheEndSwitchesBack) {
+  std::string bytes;
+  for (int i = 1; i <= 60; ++i) bytes += "n" + std::to_string(i) + "\r\n";
+  auto shots = view(bytes, {0x3F00});
+  EXPECT_EQ(row(shots[0], 24), "n24");
+  EXPECT_EQ(row(shots[0], 25).substr(0, 6), " File:");
+  EXPECT_EQ(row(shots[1], 49), "n49");
+  EXPECT_EQ(row(shots[1], 50).substr(0, 6), " File:");
+  EXPECT_EQ(screen->screenRows, 25);
 }
 
 TEST_F(TextViewer, RepeatWithoutSearchTextSaysSo) {

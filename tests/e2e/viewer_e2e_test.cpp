@@ -71,27 +71,25 @@ TEST(ViewersInTmux, OutstripCleansAReportAndEndsWithZero) {
   TempDir dir;
   TempDir::write("out.rep", "\xDA\xC4\xC4\xBF\r\n\xB3 Mean   -1.25 \xB3\r\n+---+\r\n");
   Tmux tmux(bin("outstrip"), dir.path());
+  auto answer = [&](const std::string& name) {
+    ASSERT_TRUE(tmux.waitFor(" Enter file name, or <Enter> to exit "));
+    if (!name.empty()) tmux.send(name, true);
+    tmux.send("Enter");
+  };
   ASSERT_TRUE(tmux.waitFor("First specify the input file:"));
-  ASSERT_TRUE(tmux.waitFor(" Enter file name, or <Enter> to exit "));
-  tmux.send("out.rep", true);
-  tmux.send("Enter");
-  tmux.send("./out.rep", true);
-  tmux.send("Enter");
+  answer("out.rep");
+  answer("./out.rep");
   ASSERT_TRUE(tmux.waitFor(" Cannot read and write the same file "));
   tmux.send("Space");
-  ASSERT_TRUE(tmux.waitFor(" Enter file name, or <Enter> to exit "));
-  tmux.send("out.rep", true);
-  tmux.send("Enter");
-  tmux.send("clean.txt", true);
-  tmux.send("Enter");
+  answer("out.rep");
+  answer("clean.txt");
   ASSERT_TRUE(tmux.waitFor("NUMBERS ONLY? (y/n)"));
   tmux.send("y");
   ASSERT_TRUE(tmux.waitFor("Press <Enter> when ready"));
   tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor(" All done; press any key ... "));
   tmux.send("Space");
-  ASSERT_TRUE(tmux.waitFor(" Enter file name, or <Enter> to exit "));
-  tmux.send("Enter");
+  answer("");
   EXPECT_EQ(tmux.waitExit(), 0);
   EXPECT_EQ(TempDir::read("clean.txt"), "         -1.25  \r\n");
 }
