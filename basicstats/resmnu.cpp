@@ -68,14 +68,6 @@ void warningLine(const Engine& e) {
   ShowRevMsg(25, 1, w, 0);
 }
 
-// The range check of a whole number: 0 in range, else the reverse hint, a beep and 1.
-int RANGCK(int row, int column, std::int32_t value, std::int32_t lower, std::int32_t upper) {
-  if (value >= lower && value <= upper) return 0;
-  ShowRevMsg(row, column, value < lower ? " TOO  SMALL " : " TOO  LARGE ", 0);
-  BEEP(1);
-  return 1;
-}
-
 int defaultBrowser(MsdTable& t);
 
 }  // namespace

@@ -273,8 +273,9 @@ void showStatus() {
     CADREB(1, 1, 80, 3, 2);
     CUPST(2, 2, 19, " Comments reading: ");
     SETATT(ATTRIB()[2]);
-    int from = std::max(n.commentLength - kCommentShown, 0);
-    if (n.commentLength > from) CUPST(2, 21, n.commentLength - from, commentText + from);
+    int length = std::clamp<int>(n.commentLength, 0, kCommentMax);
+    int from = std::max(length - kCommentShown, 0);
+    if (length > from) CUPST(2, 21, length - from, commentText + from);
   } else if (n.recording) {
     PUSHSC(1, 2, 50, 1);
     REVERS();
@@ -349,6 +350,7 @@ void endComment(bool closingBrace) {
 // A key typed while a comment is entered: kept, taken back or ending the comment.
 void commentKey(int ch, int code) {
   auto& n = NOECHC();
+  n.commentLength = static_cast<std::int16_t>(std::clamp<int>(n.commentLength, 0, kCommentMax - 1));
   if (ch == '}' || ch == 13) {
     if (ch == '}' && !record(ch)) return;
     endComment(ch == '}');
@@ -590,6 +592,7 @@ void stopStream() {
 int WRITMC(const char* text) {
   std::int16_t h = DISK().handle(9);
   if (h == -1) return 1;
+  FERROR() = 0;  // an error of the program's own is not this write's
   return fwriteHost(h, DISK().position(9), text, 1) == 1 && FERROR() == 0 ? 0 : 1;
 }
 

@@ -2,14 +2,16 @@
 // frame, shows the BIOS word of every key typed, and ends in the suite's manner: Esc ends
 // with exit code 211; Ctrl-C or Ctrl-Break asks whether to interrupt the program.
 // "zor_demo -m" reads its keys through NOECHO instead, with the keyboard macros at work, and
-// shows the keys it was given on a line of their own. F2 edits a selection condition over the
-// data file "demo.zor" and shows its compiled words.
+// shows the keys it was given on a line of their own; "!" there stands for an error the
+// user has to acknowledge. F2 edits a selection condition over the data file "demo.zor" and
+// shows its compiled words.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "library/expcmp.h"
+#include "library/msgs.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"
@@ -30,6 +32,10 @@ namespace {
     NOECHO(key);
     if (key == 27) SZORX(0);
     if (key == 255) continue;
+    if (key == '!') {  // an error the user has to see: message 5 with a beep
+      ERRORR();
+      continue;
+    }
     if (key == 0) {
       NOECHO(key);
       char code[8];

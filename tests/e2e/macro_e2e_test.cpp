@@ -23,9 +23,24 @@ std::string line8(const std::string& conf) { return conf.size() == 7 * 81 ? conf
 
 std::string padded(const std::string& s, std::size_t n) { return s + std::string(n - s.size(), ' '); }
 
-}  // namespace
-
-namespace {
+// Waits until the demo's line of typed keys ends with `tail`.
+bool typedEndsWith(const Tmux& tmux, const std::string& tail) {
+  std::string typed;
+  for (int i = 0; i < 250; ++i) {
+    std::string screen = tmux.screen();
+    std::size_t at = screen.find("typed: ");
+    if (at != std::string::npos) {
+      typed = screen.substr(at + 7, screen.find('\n', at) - at - 7);
+      typed = typed.substr(0, typed.find("\u2551"));
+      typed.erase(typed.find_last_not_of(' ') + 1);
+      if (typed.size() >= tail.size() && typed.compare(typed.size() - tail.size(), tail.size(), tail) == 0)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  ADD_FAILURE() << "typed keys never ended with \"" << tail << "\": " << typed;
+  return false;
+}
 
 // Keys sent (tmux key names, or literal text), then the screen waited for.
 bool step(const Tmux& tmux, const std::string& keys, const std::string& shows, bool literal = false) {
@@ -98,8 +113,46 @@ TEST(MacroInTmux, BreakDuringPlaybackAsksAboutTheMacro) {
   for (int i = 0; i < 200 && tmux.screen().find("INTERRUPT") != std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   tmux.send("q", true);
-  ASSERT_TRUE(tmux.waitFor("q        "));
+  ASSERT_TRUE(typedEndsWith(tmux, "q"));
   tmux.send("Escape");
   EXPECT_EQ(tmux.waitExit(), 211);
   EXPECT_EQ(TempDir::read(dir.path() + "/conf_zor").size(), 6u * 81);
+}
+
+TEST(MacroInTmux, AnErrorUnderACommandStreamEndsTheRunForItsDriver) {
+  TempDir dir;
+  const std::string conf = dir.path() + "/conf_zor";
+  {
+    Tmux tmux(demo(), dir.path());
+    ASSERT_TRUE(tmux.waitFor("ZOR frame demo"));
+    tmux.send("Escape");
+    ASSERT_EQ(tmux.waitExit(), 211);
+  }
+  // The driver's hand-over: ZCL flag bit 0, stream mode 1 and line 8 naming the stream,
+  // which starts with a record for the job header and the report style.
+  std::string start = TempDir::read(conf);
+  ASSERT_EQ(start.size(), 6u * 81);
+  start.replace(4 * 81 + 35, 5, "    1");
+  start.replace(4 * 81 + 65, 5, "    1");
+  start += padded(padded("run.zcl", 40) + "         0", 79) + "\r\n";
+  TempDir::write(conf, start);
+  TempDir::write(dir.path() + "/run.zcl", std::string("\xFF\x07\x03\x05" "BATCHab!cd"));
+  {
+    Tmux tmux(demo(), dir.path());
+    EXPECT_EQ(tmux.waitExit(), 211);
+  }
+  EXPECT_EQ(TempDir::read(dir.path() + "/run.zcl"), "4");
+  std::string saved = TempDir::read(dir.path() + "/~zor.scr");
+  ASSERT_EQ(saved.size(), 4000u);
+  std::string text;
+  for (std::size_t i = 0; i < saved.size(); i += 2) text += saved[i];
+  EXPECT_EQ(text.substr(9 * 80 + 11, 9), "typed: ab");
+  EXPECT_EQ(text.substr(24 * 80, 22), " Internal read error  ");
+  std::string after = TempDir::read(conf);
+  ASSERT_EQ(after.size(), 7u * 81);
+  EXPECT_EQ(after.substr(0, 6), "BATCH ");
+  EXPECT_EQ(after.substr(4 * 81 + 25, 5), "    3");  // report style
+  EXPECT_EQ(after.substr(4 * 81 + 35, 5), "    3");  // ZCL flags: the error exit taken
+  EXPECT_EQ(after.substr(4 * 81 + 60, 5), "    1");  // exit status
+  expectStream(after, "    1", "run.zcl", "         0");
 }

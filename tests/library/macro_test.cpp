@@ -77,8 +77,9 @@ TEST_F(MacroTest, RecordingWritesEveryKeyTheReaderReturns) {
   // its "{"; Ctrl+Home and Alt+F3 are the reader's own.
   EXPECT_EQ(read("<CtrlHome>ab<F1>{hi}c", 6), (Bytes{'a', 'b', 0, 59, '{', 'c'}));
   EXPECT_EQ(TempDir::read("zorterm.mac"), std::string("ab\0;{hi}c", 9));
-  EXPECT_EQ(read("<CtrlHome>#3xz", 1), Bytes{'z'});  // x answers the saved message
-  EXPECT_EQ(TempDir::read("zorAlt03.mac"), std::string("ab\0;{hi}c", 9));
+  FERROR() = 2;  // a failure the program had between two keys
+  EXPECT_EQ(read("d<CtrlHome>#3xz", 2), (Bytes{'d', 'z'}));  // x answers the saved message
+  EXPECT_EQ(TempDir::read("zorAlt03.mac"), std::string("ab\0;{hi}cd", 10));
   EXPECT_FALSE(exists("zorterm.mac"));
   EXPECT_EQ(std::string(NOECHC().macroNumber, 2), "03");
 
