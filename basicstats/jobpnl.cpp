@@ -97,6 +97,14 @@ Panel& panel() {
   return p;
 }
 
+// The bottom menu's row, kept in ZOR's module options (the progress display takes its row from
+// there) and for the report header.
+void setBottomRow(int row) {
+  panel().bottomRow = row;
+  ZOR().moduleOptions[6] = static_cast<std::int16_t>(row);
+  BAS().bottomRow = static_cast<std::int16_t>(row);
+}
+
 int menuCount(int page) {
   int n = 0;
   for (const auto& c : pageMenu(page).columns) n += static_cast<int>(c.texts.size());
@@ -614,10 +622,8 @@ int execute(std::int16_t& job) {
   PGRULE(21);
   CLEARX(p.bottomRow, 2, 78);
   handListsOver();
-  BAS().bottomRow = static_cast<std::int16_t>(p.bottomRow);
   RPTHDR();
-  p.bottomRow += 2;
-  TOMTER() = static_cast<std::int16_t>(p.bottomRow);
+  setBottomRow(p.bottomRow + 2);
   BEGPRG();
   if (job == kJobIndependentT) s.independentCopy = jo.independent;
   if (job == kJobDescriptive) s.deletionCopy = s.deletion;
@@ -650,7 +656,7 @@ void openPage(int page) {
   p.page = page;
   p.current = 1;
   p.lineCurrent = 0;
-  p.bottomRow = page == 6 ? 13 : 11;
+  setBottomRow(page == 6 ? 13 : 11);
   clearWorkArea();
   PGRULE(21);
   HLPPAG() = static_cast<std::int16_t>(page == 2 ? 3 : page == 4 ? 5 : page == 5 ? 6 : page == 6 ? 7 : 1);
@@ -881,7 +887,7 @@ int JOBPNL(std::int16_t& job) {
     p.page = 1;
     p.current = 1;
     p.lineCurrent = 0;
-    p.bottomRow = 15;
+    setBottomRow(15);
     HLPPAG() = 1;
     clearLists();
     if (check && z.dataFileState == 3) z.dataFileState = 2;
@@ -899,14 +905,14 @@ int JOBPNL(std::int16_t& job) {
       if (kind == 2) {
         if (p.page == 1) return leave();
         jo.independent = 0;
-        if (p.page == 8) {
-          RETLST();
+        if (p.page == 8) {  // the last line and the box
+          RETRSC();
           RETRSC();
         }
         p.page = 1;
         p.current = 1;
         p.lineCurrent = 0;
-        p.bottomRow = 15;
+        setBottomRow(15);
         clearWorkArea();
         HLPPAG() = 1;
         continue;

@@ -100,6 +100,8 @@ TEST_F(JobPanel, WithoutADataFileOnlyTheSdSwitchAndTheCalculatorWork) {
   EXPECT_TRUE(shown("For other tests, see Distribution Fitting in ZOR: NONPARAMETRIC STATISTICS"));
   EXPECT_EQ(testing::cells(line(15), 5, 10), " Wait ... ");
   EXPECT_EQ(job, 0);
+  EXPECT_EQ(saveDepth(), 0);
+  EXPECT_EQ(line(25), "");  // the calculator's last line given back
 }
 
 struct ListCase {
