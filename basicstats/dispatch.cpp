@@ -159,6 +159,7 @@ void startModule() {
   installModuleMessages();
   installConditionEditor();
   setVariableWindow(showModuleVariables);
+  installGraphHook();
 }
 
 int dispatchJob(std::int16_t job) {

@@ -23,6 +23,8 @@ std::int16_t GRFOUT();
 void ENDHOK();
 void RunView();
 void CALGRA(int unused);
+// CALGRA as the hot-key window's F3 graph service.
+void installGraphHook();
 
 // The start-up of the module: switches, the save area, help page, graph defaults, INPRI.
 void startModule();

@@ -7,9 +7,12 @@
 
 #include "basicstats/jobpnl.h"
 #include "library/noecho.h"
+#include "library/scrutil.h"
 #include "library/zorblk.h"
 #include "tests/library/noecho_keys.h"
 #include "tests/library/screen_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/tempdir.h"
 
 namespace zor::basic {
 namespace {
@@ -44,6 +47,24 @@ TEST_F(Dispatch, JobsGoToTheirProceduresWithTheirTitles) {
     EXPECT_EQ(jo.large, c.large);
     EXPECT_EQ(console->shots.back().row(25).rfind(c.said, 0), 0u) << console->shots.back().row(25);
   }
+}
+
+TEST_F(Dispatch, GraphHookLeavesTheScreenAsItWasWithoutAViewer) {
+  testing::TempDir dir;
+  testing::ScopedEnv path("PATH", dir.path());
+  testing::ScopedEnv zor("ZOR", dir.path());
+  CUPST(16, 25, 12, "under it all");
+  std::string before = fullScreen();
+  testing::pushScript(screen, "x");
+  CALGRA(0);
+  EXPECT_EQ(testing::firstDifference(fullScreen(), before), "");
+  bool boxShown = false, notFound = false;
+  for (const auto& shot : console->shots) {
+    boxShown |= shot.text.find(" Loading Plotweaver ") != std::string::npos;
+    notFound |= shot.text.find("view.exe not found") != std::string::npos;
+  }
+  EXPECT_TRUE(boxShown);
+  EXPECT_TRUE(notFound);
 }
 
 TEST(GraphOutput, FollowsTheStreamAndTheDestination) {
