@@ -37,10 +37,6 @@ void setTitle(const char* title) {
   std::memcpy(gtitle, title, std::min<std::size_t>(std::strlen(title), 12));
 }
 
-void notBuilt(const char* what) {
-  std::string text = std::string(" ") + what + " is not built yet ";
-  DSPL21(text.c_str(), static_cast<int>(text.size()));
-}
 
 // The square matrix of the job's one list, from the data file, with its results panel.
 int squareMatrix(SquareKind kind) {

@@ -8,6 +8,7 @@
 #include "basicstats/datfil.h"
 #include "basicstats/modblk.h"
 #include "basicstats/modrpt.h"
+#include "basicstats/pendbas.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/resbrw.h"
 #include "basicstats/selfile.h"
@@ -204,16 +205,6 @@ void drawOptionLine() {
 void drawListValue() {
   const Panel& p = panel();
   const auto& jo = jobOptions();
-  if (p.page == 2 || p.page == 6) {
-    int row = p.page == 2 ? 5 : 0;
-    if (p.page == 6) return;
-    SETTT2();
-    char n[8];
-    std::snprintf(n, sizeof n, "%-4d", jo.listKind == kPlainList ? jo.nvars : 0);
-    CUPST(row, 29, 4, n);
-    NORMAL();
-    return;
-  }
   if (p.page != 4 && p.page != 5) return;
   const int rows[3] = {5, 7, 9}, columns[3] = {51, 45, 54};
   for (int k = 0; k < 3; ++k) {
@@ -342,10 +333,6 @@ void clearLists() {
   jo.listKind = kNoList;
 }
 
-void notBuilt(const char* what) {
-  std::string text = std::string(" ") + what + " is not built yet ";
-  DSPL21(text.c_str(), static_cast<int>(text.size()));
-}
 
 // Copies names and missing-data codes of the listed variables into the list tables.
 void fillTables(const std::vector<std::int16_t>& list, bool oneList) {

@@ -5,6 +5,7 @@
 
 #include "basicstats/resbrw.h"
 #include "basicstats/specsc.h"
+#include "library/msgs.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
 
@@ -17,6 +18,11 @@ std::vector<std::string>& matrixNames() {
 }
 
 }  // namespace
+
+void notBuilt(const char* what) {
+  std::string text = std::string(" ") + what + " is not built yet ";
+  DSPL21(text.c_str(), static_cast<int>(text.size()));
+}
 
 void setMatrixNames(const std::vector<std::string>& names) { matrixNames() = names; }
 
