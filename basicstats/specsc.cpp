@@ -1,4 +1,4 @@
-// The module's specification screens (see specsc.h).
+// The module's screens for setting up an analysis (see specsc.h).
 #include "basicstats/specsc.h"
 
 #include <algorithm>

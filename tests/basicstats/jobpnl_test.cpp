@@ -286,7 +286,7 @@ TEST(PairGrid, BitsCellsAndTheLimit) {
   EXPECT_EQ(squareListLimit(kJobDependentT, 120), 50);
 }
 
-TEST(SpecificationRoutines, SmallOnes) {
+TEST(SetUpRoutines, SmallOnes) {
   EXPECT_EQ(SDCORR(1), 0.0f);
   EXPECT_FLOAT_EQ(SDCORR(2), std::sqrt(2.0f));
   EXPECT_EQ(NEGR4(0xFFFFFFFFu), 0xFFFFFFFFu);
