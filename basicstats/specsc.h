@@ -1,6 +1,6 @@
-// The statistics module's screens for setting up an analysis: the job panel's title box, F-key bar,
-// the number and variable-number fields with their error marks, the weight setting, the
-// variable window (six names a row, or one a row with long labels), the output check, and the
+// The statistics module's screens for setting up an analysis: the job panel's title box and
+// F-key bar, the number and variable-number fields with their error marks, the weight setting,
+// the variable window (six names a row, or one a row with long labels), the text box, and the
 // small routines that label standard deviations and move values between precisions.
 #pragma once
 #include <cstdint>
