@@ -101,7 +101,8 @@ std::int16_t GRFOUT() {
   return dest == 2 ? 3 : 2;
 }
 
-void ENDHOK() {}
+// The module's end: its work files are deleted, not left in the data directory.
+void ENDHOK() { WRKEND(); }
 
 void RunView() {
   int result = RunChild("view.exe", "AAAA!");
@@ -154,7 +155,7 @@ void startModule() {
   ID_PRG() = 3;
   installModuleMessages();
   installConditionEditor();
-  setVariableWindow(showModuleVariables);
+  setListWindow(showModuleVariables);
   installGraphHook();
 }
 

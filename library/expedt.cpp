@@ -32,8 +32,8 @@ int helpRow() { return LINEND(0); }
 constexpr int kF1 = 0x3B * 256, kF8 = 0x42 * 256, kF9 = 0x43 * 256, kF10 = 0x44 * 256;
 
 void showVariableWindow() {
-  VariableWindow window = setVariableWindow(nullptr);
-  setVariableWindow(window);
+  ListWindow window = setListWindow(nullptr);
+  setListWindow(window);
   if (window) window();
 }
 

@@ -20,8 +20,8 @@ constexpr int kErrorLength = 11;
 constexpr int kF10 = 68 * 256;
 constexpr long kTooLarge = 100000;  // a number past every variable count
 
-VariableWindow& variableWindow() {
-  static VariableWindow window = nullptr;
+ListWindow& variableWindow() {
+  static ListWindow window = nullptr;
   return window;
 }
 
@@ -138,8 +138,8 @@ int PRSVLS(int& cursor, int top, int row, int column, char* field, int length, i
   }
 }
 
-VariableWindow setVariableWindow(VariableWindow window) {
-  VariableWindow previous = variableWindow();
+ListWindow setListWindow(ListWindow window) {
+  ListWindow previous = variableWindow();
   variableWindow() = window;
   return previous;
 }
@@ -156,7 +156,7 @@ int GETVLS(int row, const char* prompt, const char* hint, char* field, int lengt
   for (;;) {
     int result = PRSVLS(cursor, row, row + 1, column, field, length, width, list, count, capacity, variables);
     if (result == 1) {
-      if (VariableWindow window = variableWindow()) window();
+      if (ListWindow window = variableWindow()) window();
       continue;
     }
     if (result == 3) return 1;

@@ -36,12 +36,12 @@ int PRSVLS(int& cursor, int top, int row, int column, char* field, int length, i
 
 // The entry window at row (80 wide, 4 high) with the caller's prompt and hint line; runs
 // PRSVLS until the list is accepted (0) or the user leaves with Esc (1). F10 shows the
-// module's variable window (see setVariableWindow).
+// module's variable window (see setListWindow).
 int GETVLS(int row, const char* prompt, const char* hint, char* field, int length, int& count,
            std::int16_t* list, int capacity, int variables);
 // The module's variable window, shown when F10 is pressed in GETVLS; none by default.
-using VariableWindow = void (*)();
-VariableWindow setVariableWindow(VariableWindow window);
+using ListWindow = void (*)();
+ListWindow setListWindow(ListWindow window);
 
 // The character at the position; the position advanced.
 void NXTCH(int& position, const char* text, int& ch);

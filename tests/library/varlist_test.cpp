@@ -152,7 +152,7 @@ void countWindow() { ++windowsShown; }
 
 TEST_F(ListEntryTest, EntryWindowLoopsThroughTheVariableWindow) {
   windowsShown = 0;
-  VariableWindow previous = setVariableWindow(countWindow);
+  ListWindow previous = setListWindow(countWindow);
   pushScript(screen, "<F10>2 3<Enter>");
   EXPECT_EQ(GETVLS(5, "Variables: ", "<F10>-names", field.data(), 30, count, list, 10, 12), 0);
   EXPECT_EQ(windowsShown, 1);
@@ -163,7 +163,7 @@ TEST_F(ListEntryTest, EntryWindowLoopsThroughTheVariableWindow) {
   pushScript(screen, "<Esc>");
   EXPECT_EQ(GETVLS(5, "Variables: ", "<F10>-names", field.data(), 30, count, list, 10, 12), 1);
   EXPECT_EQ(count, 0);
-  setVariableWindow(previous);
+  setListWindow(previous);
 }
 
 }  // namespace
