@@ -84,3 +84,49 @@ TEST(ZorBasInTmux, FromTheMenuShellAndBackOnItsItem) {
   tmux.send("Escape");
   EXPECT_EQ(tmux.waitExit(), 0);
 }
+
+TEST(ZorBasInTmux, CorrelationMatrixPrintedToAReportFile) {
+  TempDir dir;
+  writeSurvey(dir.path());
+  Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path());
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  tmux.send("F1");
+  ASSERT_TRUE(tmux.waitFor("Enter DATA file name"));
+  tmux.send("survey.zor", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("survey.zor"));
+  tmux.send("F4");  // output: OFF -> DISK
+  ASSERT_TRUE(tmux.waitFor("printer: DISK"));
+  tmux.send("c");
+  ASSERT_TRUE(tmux.waitFor("q - sQuare correlation matrix (one var.list)"));
+  tmux.send("q");
+  ASSERT_TRUE(tmux.waitFor("Enter variable list"));
+  tmux.send("'*'", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor(": [3*3]"));
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("Enter name of output for PRINTER"));
+  EXPECT_TRUE(tmux.waitFor("survey.d"));
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("Enter file header for survey.d"));
+  tmux.send("Test job", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("Square Correlation Matrix"));
+  tmux.send("c");
+  ASSERT_TRUE(tmux.waitFor("-.800000"));
+  tmux.send("p");
+  ASSERT_TRUE(tmux.waitFor("PRINT:"));
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("p-Print"));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("m - Mean and st.dev."));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.waitExit(), 211);
+  // The report holds the matrix the browser showed, row by row.
+  std::string report = TempDir::read(dir.path() + "/survey.d");
+  const char* rows[] = {"\xB3 A        \xB3   1.000000   \xB3   1.000000   \xB3   -.800000   \xB3",
+                        "\xB3 C        \xB3   -.800000   \xB3   -.800000   \xB3   1.000000   \xB3"};
+  for (const char* row : rows) EXPECT_NE(report.find(row), std::string::npos) << row << "\n" << report;
+}
