@@ -200,10 +200,11 @@ std::string Editor::cellText(const std::uint8_t* value, int variable) const {
       return rightAligned(entry->text.substr(0, static_cast<std::size_t>(zorfil::significantLength(entry->text))), width);
   }
   int decimals = std::min<int>(spec.decimals, width);
-  if (w_ == 4) return formatReal4(real4FromBits(static_cast<std::uint32_t>(le32(value))), width, decimals);
+  int format = decimals == 0 ? ConvFlag::IntFormat : 0;  // whole numbers without a point
+  if (w_ == 4) return formatReal4(real4FromBits(static_cast<std::uint32_t>(le32(value))), width, decimals, format);
   std::uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = bits << 8 | value[i];
-  return formatReal(real8FromBits(bits), width, decimals);
+  return formatReal(real8FromBits(bits), width, decimals, format);
 }
 
 // The entry whose code equals the value in single precision.
