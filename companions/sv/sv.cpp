@@ -21,6 +21,12 @@ struct Failure {
   int code;
 };
 
+// The file's handle, closed on every way out.
+struct File {
+  int handle = -1;
+  ~File() { ToolCloseFile(handle); }
+};
+
 std::int32_t le32(const unsigned char* p) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
@@ -109,19 +115,19 @@ int SvMain(const std::string& typed) {
   ToolSetMessages(ToolCommonMessages(true));
   if (!ToolStart(!typed.empty(), " To call ZOR: SELECT VIEWER, enter: ZOR_SV filename")) return 0;
   std::string name = ToolDefaultExt(typed, ".sel");
-  int handle = -1;
+  File file;
   int error = 0;
   try {
     // Opened for reading only, so that a read-only file can be shown.
-    if (ToolOpenFile(handle, name, true) != 0) throw Failure{kToolOpen};
-    show(name, readSelection(handle));
+    if (ToolOpenFile(file.handle, name, true) != 0) throw Failure{kToolOpen};
+    show(name, readSelection(file.handle));
     while (ToolGetKey() != 27) {
     }
   } catch (const Failure& failure) {
     error = failure.code;
   }
   if (error) ToolErrorLine(error);
-  ToolCloseFile(handle);
+  ToolCloseFile(file.handle);
   ToolEnd();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "library/editln.h"
 #include "library/names.h"
 #include "library/scrutil.h"
 #include "library/viewsvc.h"
@@ -54,6 +55,7 @@ std::vector<std::string> messageTable() {
 
 class Viewer {
  public:
+  ~Viewer() { ToolCloseFile(handle_); }
   int run(const std::string& name);
 
  private:
@@ -356,7 +358,7 @@ int Viewer::TvAskSearch() {
   std::string field = search_;
   field.resize(20, ' ');
   int key = ToolEditLine(true, lines_, 22, 20, field);
-  JUMPXY(1, ScreenLines() + 1);
+  HideCursor();
   redraw_ = true;
   if (key != 13) return 0;
   search_ = field.substr(0, static_cast<std::size_t>(ToolTrimLen(field)));
@@ -466,6 +468,7 @@ int Viewer::run(const std::string& name) {
     length_ = ToolFileLength(handle_);
     if (length_ < 0) throw Failure{kToolRead};
     if (length_ == 0) throw Failure{kNothing};
+    length_ = std::min<std::int64_t>(length_, 0xFFFFFFFF);  // offsets are 32-bit
     try {
       buffer_.assign(kWindowBytes + 1, '\0');
     } catch (const std::bad_alloc&) {
