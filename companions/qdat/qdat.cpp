@@ -86,6 +86,7 @@ class Editor {
   void QeReadPage();
   std::string cellText(const std::uint8_t* value, int variable) const;
   int QeShowTextValues(bool on);
+  void formatPage();
   const zorfil::TextValue* QeFindTextValue(int variable, const std::uint8_t* value) const;
   void keepWindow();
 
@@ -182,7 +183,9 @@ void Editor::load(const std::string& name) {
 
 void Editor::QeLoadTextValues() {
   if (sections_ <= 6) return;
-  textState_ = 2;
+  // An area too large for the editor is left to the data manager.
+  textState_ = sizes_.l1 > kMaxTextArea ? 1 : 2;
+  if (textState_ == 1) return;
   for (const auto& variable : file_.variables) {
     const auto& own = variable.sharedTable > 0
                           ? file_.variables[static_cast<std::size_t>(variable.sharedTable - 1)].textValues
@@ -240,22 +243,28 @@ void Editor::QeReadPage() {
     values.assign(record.begin() + nameLength_ + (varFirst_ - 1) * w_,
                   record.begin() + nameLength_ + varLast_ * w_);
   }
-  QeShowTextValues(flags_ & kTexts);
+  formatPage();
   shown_ = QeFitColumns(firstVar_);
 }
 
 // Formats the window's cells, with the text-value overlay when `on`; 1 when it cannot be shown.
 int Editor::QeShowTextValues(bool on) {
-  int result = 0;
-  if (on && (textState_ == 1 || sizes_.l1 > kMaxTextArea)) {
-    result = 1;
+  if (textState_ == 0) return 0;
+  if (on && textState_ == 1) {
     flags_ &= ~kTexts;
+    formatPage();
+    return 1;
   }
+  flags_ = on ? flags_ | kTexts : flags_ & ~kTexts;
+  formatPage();
+  return 0;
+}
+
+void Editor::formatPage() {
   pageCells_.assign(pageValues_.size(), {});
   for (std::size_t i = 0; i < pageValues_.size(); ++i)
     for (int j = varFirst_; j <= varLast_; ++j)
       pageCells_[i].push_back(cellText(pageValues_[i].data() + (j - varFirst_) * w_, j - 1));
-  return result;
 }
 
 // Reads the window again when the rows or columns to show leave it.
@@ -550,13 +559,7 @@ int Editor::act(int key) {
       break;
     }
     case kF1: case kAltP:
-      if (textState_ == 0) break;
-      if (QeShowTextValues(!(flags_ & kTexts))) {
-        ToolErrorLine(kUseDataManager);
-      } else {
-        flags_ ^= kTexts;
-        QeShowTextValues(flags_ & kTexts);
-      }
+      if (QeShowTextValues(!(flags_ & kTexts))) ToolErrorLine(kUseDataManager);
       break;
     case kF2: return QeEditCell();
     case kF4: case kAltE:
@@ -601,7 +604,7 @@ int Editor::run(const std::string& given) {
     varFirst_ = 1;
     varLast_ = std::min(v_, kWindowVariables);
     QeReadPage();
-    if (flags_ & kTexts && textState_ != 0 && QeShowTextValues(true)) ToolErrorLine(kUseDataManager);
+    if (flags_ & kTexts && QeShowTextValues(true)) ToolErrorLine(kUseDataManager);
     for (;;) {
       if (redraw_) drawAll();
       int result = act(ToolGetKey());

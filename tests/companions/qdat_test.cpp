@@ -21,7 +21,7 @@ using zor::testing::ZorFixture;
 
 constexpr std::uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kSpace = 0x3920, kUp = 0x4800, kDown = 0x5000,
                         kLeft = 0x4B00, kRight = 0x4D00, kPgDn = 0x5100, kPgUp = 0x4900, kCtrlPgDn = 0x7600,
-                        kCtrlPgUp = 0x8400, kHome = 0x4700, kEnd = 0x4F00, kCtrlRight = 0x7400,
+                        kCtrlPgUp = 0x8400, kHome = 0x4700, kEnd = 0x4F00, kCtrlRight = 0x7400, kCtrlLeft = 0x7300,
                         kF1 = 0x3B00, kF2 = 0x3C00, kF4 = 0x3E00, kF5 = 0x3F00, kF6 = 0x4000, kF7 = 0x4100,
                         kF8 = 0x4200, kF9 = 0x4300, kF10 = 0x4400, kAltV = 0x2F00, kBack = 0x0E08;
 
@@ -332,6 +332,45 @@ TEST_F(QuickEditorFiftyLines, F5SwitchesTo50LinesAndBack) {
   EXPECT_EQ(cols(row(shots[2], 24), 1, 15), "║ 60 │   601.00");  // still on the screen
   EXPECT_NE(row(shots[3], 25).find("3v * 60c /N"), std::string::npos);
   EXPECT_EQ(cols(row(shots[3], 24), 1, 15), "║ 60 │   601.00");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuickEditor, TextValueAreaAbove64000BytesIsLeftToTheDataManager) {
+  ZorFixture f;
+  for (int j = 0; j < 3; ++j) {
+    f.vars.push_back({.name = "T" + std::to_string(j)});
+    for (int i = 0; i < 1600; ++i) f.vars.back().texts.push_back({static_cast<double>(i), "t" + std::to_string(i)});
+  }
+  f.cases = {{"", {1.0, 2.0, 3.0}}};
+  auto shots = run(f.build(), {' ', kF1, ' '});
+  const char* message = " Use ZOR: DATA MANAGMENT to review text values in this file. (press any key)";
+  EXPECT_EQ(row(shots[0], 25), message);
+  EXPECT_EQ(cols(row(shots[1], 5), 1, 14), "║ 1 │     1.00");  // numbers shown
+  EXPECT_EQ(row(shots[2], 25), message);
+}
+
+TEST_F(QuickEditor, NoCasesOddWidthsAndNoLongLabels) {
+  ZorFixture f;
+  f.vars = {{.name = "NARROW", .columnWidth = 0, .decimals = 0}, {.name = "WIDE", .columnWidth = 200, .decimals = 2}};
+  auto shots = run(f.build(), {kF2, kDown, kPgDn, kCtrlPgDn, kF10, kRight, kCtrlRight});
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(shots[i], shots[0]) << i;  // nothing to edit or move to
+  EXPECT_EQ(row(shots[0], 5), "║   │");
+  EXPECT_NE(row(shots[0], 25).find("2v * 0c /N"), std::string::npos);
+  EXPECT_NE(row(shots[6], 3).find("WIDE"), std::string::npos);  // the wide column is cut to fit
+  EXPECT_EQ(zor::qdat::qeCounters().recordsRead, 0);
+}
+
+TEST_F(QuickEditor, CtrlRightAndCtrlLeftMoveByTheShownColumns) {
+  auto f = small(4, 5, 30);
+  auto shots = run(f.build(), {kCtrlRight, kCtrlRight, kCtrlLeft});
+  // Eight columns of 9 fit beside a case column of 1: Ctrl+Right goes from V1 to V9.
+  EXPECT_EQ(cols(row(shots[0], 3), 1, 14), "║   │       V1");
+  EXPECT_EQ(cols(row(shots[1], 3), 1, 14), "║   │       V9");
+  EXPECT_EQ(cols(row(shots[2], 3), 1, 14), "║   │      V17");
+  EXPECT_EQ(shots[3], shots[1]);
 }
 
 }  // namespace
