@@ -584,7 +584,7 @@ int Editor::act(int key) {
       break;
     case kF9: return QeHelp();
     case kF10: case kAltV: return QeShowLongLabel();
-    default: redraw_ = false; break;
+    default: break;  // redrawn all the same: a window or line may have to be put back
   }
   return 0;
 }

@@ -293,7 +293,7 @@ TEST(QuickEditorWindow, CentringKeepsTheWindowInsideTheFile) {
 
 TEST_F(QuickEditor, HeaderLongLabelAndHelpOnTheLastRows) {
   auto f = zor::testing::sampleSurvey(4);
-  auto shots = run(f.build(), {kF6, kF10, kRight, kAltV, kEsc, kF9, kDown});
+  auto shots = run(f.build(), {kF6, kF10, kRight, kAltV, kEsc, kF9, kDown, kF6, kF9, 0x2C00});
   EXPECT_EQ(row(shots[1], 25), "Survey 1991");
   EXPECT_EQ(row(shots[2], 25), " Age in years");
   EXPECT_EQ(row(shots[4], 25), " Variable doesn't have long label.");
@@ -304,6 +304,8 @@ TEST_F(QuickEditor, HeaderLongLabelAndHelpOnTheLastRows) {
   EXPECT_EQ(row(shots[6], 25), "");
   // The key that closes help is taken as a command: Down moved to case 2.
   EXPECT_EQ(screen->attrs[7][5].substr(2 * 2, 2), "07");
+  // A key without a command after the header or help puts the screen back.
+  EXPECT_EQ(shots[10], shots[7]);
 }
 
 TEST_F(QuickEditor, SplitAndFullNames) {
