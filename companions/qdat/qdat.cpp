@@ -142,8 +142,6 @@ class Editor {
   bool redraw_ = true;
 };
 
-std::vector<std::string> messageTable() { return ToolCommonMessages(false); }
-
 // ---------------------------------------------------------------------------------------
 
 void Editor::load(const std::string& name) {
@@ -590,7 +588,7 @@ int Editor::act(int key) {
 }
 
 int Editor::run(const std::string& given) {
-  ToolSetMessages(messageTable());
+  ToolSetMessages(ToolCommonMessages(false));  // the common messages are all it needs
   if (!ToolStart(!given.empty(), " To call ZOR: QUICK EDITOR, enter: ZOR_QDAT filename")) return 0;
   int startLines = ScreenLines();
   int error = 0;
