@@ -251,8 +251,7 @@ int TTIND(Engine& e, CaseSource& src, const TtindJob& job, const VarList& deps,
     CLRBUF();
     PUTSTR(1, static_cast<int>(titles.line[0].size()), titles.line[0].c_str());
     PAGCHK();
-    CLRBUF();
-    PAGCHK();
+    SKIPLN(1);
   }
   std::string rowNames;
   for (int j = 0; j < deps.size(); ++j)
@@ -284,7 +283,7 @@ int TTIND() {
   split.code2 = job.code2;
   Engine e;
   e.opt.pairwise = job.pairwise;
-  e.opt.ssN1 = job.ssN1;
+  e.opt.ssN1 = BAS().sdDivisor == 1;
   e.opt.doublePrecision = true;
   ACCRST(e);
   DataFileCases cases;

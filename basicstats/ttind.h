@@ -23,8 +23,7 @@ struct TtindJob {
   char label1[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};  // text labels of the codes
   char label2[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::vector<std::int16_t> dependents;  // at most 300 (from 1)
-  bool pairwise = false;
-  bool ssN1 = true;
+  bool pairwise = false;           // pairwise (else casewise) deletion
 };
 // The job storage the job panel fills before it starts TTIND.
 TtindJob& TTJOB();
@@ -66,7 +65,7 @@ TtindTitles TTTITL(const Engine& e, bool weighted, const std::string& independen
 void TTSHOW(const Engine& e, TtindTable& t, const TtindTitles& titles, const std::string& names);
 
 // The whole job: the pass over the data file, the titles (also to the report), the table.
-// Always returns 1 (back to the job panel).
+// The SD formula is the module's (BAS). Always returns 1 (back to the job panel).
 int TTIND();
 // The same over a given source and job; `names` 8 characters a variable of the file.
 int TTIND(Engine& e, CaseSource& src, const TtindJob& job, const VarList& deps,

@@ -9,7 +9,10 @@
 
 #include "basicstats/marker.h"
 #include "tests/basicstats/browser_state.h"
+#include "library/filmem.h"
 #include "tests/basicstats/memory_source.h"
+#include "tests/basicstats/report_file.h"
+#include "tests/support/tempdir.h"
 #include "tests/library/noecho_keys.h"
 #include "tests/library/screen_support.h"
 
@@ -242,6 +245,28 @@ TEST_F(Ttind, TableThroughTheBrowserAndF8) {
   const std::string& wide = console->shots[1].text;
   EXPECT_NE(wide.find("║ score    ║        -3.674234 │          .021312 │            3     ║"), std::string::npos) << wide;
   EXPECT_TRUE(console->keys.empty());
+}
+
+TEST_F(Ttind, FirstTitleLineIntoTheReport) {
+  zor::testing::TempDir dir;
+  test::openReportFile("tt.d");
+  MemorySource src(4, {{1, 1}, {1, 2}, {2, 4}, {2, 6}});
+  VarList all = src.allVariables();
+  split.mdcode = all.mdcode[0];
+  split.code1 = 1;
+  split.code2 = 2;
+  VarList dep;
+  dep.slot = {1};
+  dep.mdcode = {all.mdcode[1]};
+  TtindJob job;
+  job.independent = 1;
+  e = Engine{};
+  ACCRST(e);
+  zor::testing::pushScript(console, "<Esc>");
+  EXPECT_EQ(TTIND(e, src, job, dep, split, "group   score   ", false), 1);
+  ENDFIL(6);
+  EXPECT_EQ(zor::testing::TempDir::read("tt.d"), "T-test; indep.var: group; SD=[SS/N]\r\n\r\n");
+  ZOR().outputDest = 1;
 }
 
 }  // namespace
