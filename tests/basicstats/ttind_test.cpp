@@ -74,6 +74,18 @@ class Ttind : public zor::testing::ScriptedTest {
     EXPECT_NEAR(t.at(j, 9), r.F, 2e-6 * r.F);
     EXPECT_NEAR(t.at(j, 10), r.pF, 2e-5);
   }
+  // Grouping by variable 1 with codes 1 and 2; variable 2 the one dependent.
+  VarList oneDependent(const MemorySource& src) {
+    const VarList all = src.allVariables();
+    split.slot = 0;
+    split.mdcode = all.mdcode[0];
+    split.code1 = 1;
+    split.code2 = 2;
+    VarList dep;
+    dep.slot = {1};
+    dep.mdcode = {all.mdcode[1]};
+    return dep;
+  }
   static bool marked(const TtindTable& t, int j) {
     for (int c : {1, 2, 9, 10})
       if (!isMark8(t.at(j, c))) return false;
@@ -217,13 +229,7 @@ TEST_F(Ttind, TitleLines) {
 
 TEST_F(Ttind, TableThroughTheBrowserAndF8) {
   MemorySource src(8, {{1, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}, {2, 6}});
-  VarList all = src.allVariables();
-  split.mdcode = all.mdcode[0];
-  split.code1 = 1;
-  split.code2 = 2;
-  VarList dep;
-  dep.slot = {1};
-  dep.mdcode = {all.mdcode[1]};
+  const VarList dep = oneDependent(src);
   TtindJob job;
   job.independent = 1;
   job.code1 = 1;
@@ -251,13 +257,7 @@ TEST_F(Ttind, FirstTitleLineIntoTheReport) {
   zor::testing::TempDir dir;
   test::openReportFile("tt.d");
   MemorySource src(4, {{1, 1}, {1, 2}, {2, 4}, {2, 6}});
-  VarList all = src.allVariables();
-  split.mdcode = all.mdcode[0];
-  split.code1 = 1;
-  split.code2 = 2;
-  VarList dep;
-  dep.slot = {1};
-  dep.mdcode = {all.mdcode[1]};
+  const VarList dep = oneDependent(src);
   TtindJob job;
   job.independent = 1;
   e = Engine{};
