@@ -13,6 +13,7 @@
 #include "basicstats/resmnu.h"
 #include "library/conv.h"
 #include "library/editln.h"
+#include "library/msgs.h"
 #include "library/prtlin.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
@@ -47,6 +48,8 @@ void tests(TtindTable& t, int j, double W1, double W2, double M1, double M2, dou
   if (df1 < 1 || df2 < 1) return;
   const float s1 = w1 * static_cast<float>(V1) / w1p;
   const float s2 = w2 * static_cast<float>(V2) / w2p;
+  // A spread beyond the 4-byte range would give an infinite or undefined t and F.
+  if (!(s1 > 0.0f && s2 > 0.0f && std::isfinite(s1) && std::isfinite(s2))) return;
   float F;
   std::int32_t dfn, dfd;
   if (s1 > s2) {
@@ -144,7 +147,12 @@ int TTCMP(Engine& e, CaseSource& src, const TtindSplit& split, const VarList& de
   ENDPAS(e);
   std::int32_t n1 = 0, n2 = 0;
   if (!pairwise) CNTADJ(n1, n2, Wc[0], Wc[1]);
+  PROGRS(nv);
+  struct Stop {
+    ~Stop() { DSTOP(); }
+  } stop;
   for (int j = 1; j <= nv; ++j) {
+    TERMOM(j);
     double W1 = Wc[0], W2 = Wc[1];
     if (pairwise) {
       W1 = W[static_cast<std::size_t>(2 * j - 2)];

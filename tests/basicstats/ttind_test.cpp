@@ -150,6 +150,10 @@ TEST_F(Ttind, TestsNeedTwoCasesAndSpreadInEachGroup) {
   EXPECT_TRUE(marked(t, 2));
   EXPECT_EQ(t.at(2, 6), 7);
   EXPECT_EQ(t.at(2, 8), 0);
+  // Spreads of 1e-26 are 8-byte variances but 0 in 4 bytes: no t rather than an infinite one.
+  ASSERT_EQ(run({{1, 0}, {1, 1e-26}, {2, 1}, {2, 1 + 1e-15}}, {}, false, true), 0);
+  EXPECT_GT(t.at(1, 7), 0.0);
+  EXPECT_TRUE(marked(t, 1));
   // Weights of 1.8 round to two cases a group but leave less than one degree of freedom.
   ASSERT_EQ(run({{1, 1}, {1, 2}, {2, 4}, {2, 6}}, {0.9, 0.9, 0.9, 0.9}, false, true), 0);
   EXPECT_EQ(t.at(1, 3), 2);
