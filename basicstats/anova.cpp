@@ -244,6 +244,22 @@ AnovaResult ANOVGR(std::int32_t N, float VT, const std::vector<AnovaGroup>& grou
   return r;
 }
 
+AnovaResult ANOVGR(const std::vector<AnovaGroup>& groups) {
+  // The groups as the cells of one factor, pooled as the breakdown pools its cells.
+  std::vector<float> n, m, v;
+  for (const AnovaGroup& g : groups) {
+    n.push_back(static_cast<float>(g.n));
+    m.push_back(g.mean);
+    v.push_back(g.v);
+  }
+  const std::int16_t size[1] = {static_cast<std::int16_t>(groups.size())}, held[1] = {0};
+  CaseWeight w;
+  std::int32_t N = 0;
+  float mean = 0.0f, VT = 0.0f;
+  if (!groups.empty()) CELPOL(N, mean, VT, n.data(), m.data(), v.data(), 1, size, held, w);
+  return ANOVGR(N, VT, groups);
+}
+
 void ANOLIN(const AnovaResult& r, StatLines& out) {
   out = StatLines();
   const int k = r.k;
@@ -302,7 +318,7 @@ AnovaResult BDANOR(int nc, const std::int16_t* chosen, int nf, const std::int16_
     std::fill(held.begin(), held.end(), std::int16_t{0});
     for (int i = 0; i < nc; ++i) held[static_cast<std::size_t>(chosen[i])] = index[static_cast<std::size_t>(i)];
     AnovaGroup a;
-    CELPOL(a.n, mean, a.v, counts, means, vars, nf, sizes, held.data(), g);
+    CELPOL(a.n, a.mean, a.v, counts, means, vars, nf, sizes, held.data(), g);
     groups.push_back(a);
   } while (nc > 0 && CELNX2(nc, index.data(), chosen, sizes, position) != 0);
   return ANOVGR(N, VT, groups);

@@ -18,9 +18,10 @@ struct StatLines {
   StatLines();
 };
 
-// One group's figures: the count (rounded sum of case weights) and the variance SS/W.
+// One group's figures: the count (rounded sum of case weights), the mean and the variance SS/W.
 struct AnovaGroup {
   std::int32_t n = 0;
+  float mean = 0.0f;
   float v = 0.0f;
 };
 
@@ -42,6 +43,8 @@ struct AnovaResult {
 // The statistics from the totals (N, total variance VT) and the groups in their walking order.
 // This is the numeric core of BDANOV.
 AnovaResult ANOVGR(std::int32_t N, float VT, const std::vector<AnovaGroup>& groups);
+// The same with the totals pooled from the groups themselves.
+AnovaResult ANOVGR(const std::vector<AnovaGroup>& groups);
 // The four lines of a result.
 void ANOLIN(const AnovaResult& r, StatLines& out);
 

@@ -64,8 +64,10 @@ TEST(Anova, GroupsOfTheChosenFactorsAgreeWithR) {
     EXPECT_EQ(r.N, 24);
     // 4-byte accumulators: Eta2 by subtraction loses digits with a small effect (by A).
     EXPECT_NEAR(r.eta2, rc.eta2, 2e-6 * (1 + 1 / rc.eta2) * rc.eta2);
-    EXPECT_NEAR(r.F, rc.F, 1e-3 * rc.F);
-    EXPECT_NEAR(r.pF, rc.pF, 1e-3 * rc.pF);
+    // F from Eta2 and 1 - Eta2; its p also carries the 4-byte PROBF.
+    const double lost = 1 + 1 / rc.eta2 + 1 / (1 - rc.eta2);
+    EXPECT_NEAR(r.F, rc.F, 2e-6 * lost * rc.F);
+    EXPECT_NEAR(r.pF, rc.pF, 2e-5 * lost * rc.pF);
     EXPECT_NEAR(r.X, rc.K2, 2e-5 * rc.K2);
     if (rc.chosen.size() == 2) {
       EXPECT_TRUE(isMark4(r.pX));  // a group of three cases
@@ -118,9 +120,18 @@ TEST(Anova, LinesOfOneGroupAndOfUnequalGroups) {
   EXPECT_EQ(line(s, 3), "");
 }
 
+TEST(Anova, GroupFiguresAloneGiveTheSameStatistics) {
+  // {5,6,7,8}, {6,9,12,13}, {2,2,3,5}: R's F = 10.7560976, K2 = 2.7239113.
+  const AnovaResult r = ANOVGR({{4, 6.5f, 1.25f}, {4, 10.0f, 7.5f}, {4, 3.0f, 1.5f}});
+  EXPECT_EQ(r.N, 12);
+  EXPECT_NEAR(r.F, 10.7560976, 2e-5);
+  EXPECT_NEAR(r.X, 2.7239113, 2e-5);
+  EXPECT_EQ(ANOVGR({}).k, 0);
+}
+
 TEST(Anova, ZeroSpreadGroupGivesNoBartlett) {
   // bartlett.test gives Inf here; the statistic has no finite value.
-  const AnovaResult r = ANOVGR(8, 5.0f, {{4, 0.0f}, {4, 1.25f}});
+  const AnovaResult r = ANOVGR(8, 5.0f, {{4, 0.0f, 0.0f}, {4, 0.0f, 1.25f}});
   EXPECT_TRUE(isMark4(r.M));
   EXPECT_TRUE(isMark4(r.X));
   EXPECT_TRUE(isMark4(r.Fmax));
@@ -144,7 +155,7 @@ TEST(Anova, TableTestsReportTheirLevels) {
     const float v1 = 0.75f, v2 = 0.75f * c.ratio;
     const float VT = (v1 + v2) / 2;  // both means equal
     StatLines s;
-    ANOLIN(ANOVGR(8, VT, {{4, v1}, {4, v2}}), s);
+    ANOLIN(ANOVGR(8, VT, {{4, 0.0f, v1}, {4, 0.0f, v2}}), s);
     const std::string l3 = line(s, 2), l4 = line(s, 3);
     EXPECT_EQ(l3.substr(l3.size() - std::string(c.cochran).size()), c.cochran) << l3;
     EXPECT_EQ(l4.substr(l4.size() - std::string(c.hartley).size()), c.hartley) << l4;
