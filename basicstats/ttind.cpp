@@ -1,0 +1,311 @@
+#include "basicstats/ttind.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <span>
+
+#include "basicstats/marker.h"
+#include "basicstats/modblk.h"
+#include "basicstats/probdist.h"
+#include "basicstats/rdcase.h"
+#include "basicstats/resbrw.h"
+#include "basicstats/resmnu.h"
+#include "library/conv.h"
+#include "library/editln.h"
+#include "library/msgs.h"
+#include "library/prtlin.h"
+#include "library/scrutil.h"
+#include "library/windows.h"
+#include "library/zorblk.h"
+
+namespace zor::basic {
+namespace {
+
+constexpr int kF8 = 66;
+
+// Rounds halves away from zero.
+std::int32_t nint(double w) {
+  return static_cast<std::int32_t>(w < 0.0 ? -std::floor(-w + 0.5) : std::floor(w + 0.5));
+}
+
+// The significant part of a field: no leading or trailing blanks and NULs.
+std::string stripped(const char* text, int n) {
+  std::string s(text, static_cast<std::size_t>(n));
+  const auto b = s.find_first_not_of(std::string(" \0", 2));
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(std::string(" \0", 2));
+  return s.substr(b, e - b + 1);
+}
+
+// The two tests of one variable from the group weights, means and variances (divisor W); the
+// working values are 4-byte reals. Columns 1, 2, 9 and 10 of the row.
+void tests(TtindTable& t, int j, double W1, double W2, double M1, double M2, double V1, double V2) {
+  const float w1 = static_cast<float>(W1), w2 = static_cast<float>(W2);
+  const float w1p = w1 - 1.0f, w2p = w2 - 1.0f;
+  const std::int32_t df1 = static_cast<std::int32_t>(w1p), df2 = static_cast<std::int32_t>(w2p);
+  // Fractional weights can leave a group of two with less than one degree of freedom.
+  if (df1 < 1 || df2 < 1) return;
+  const float s1 = w1 * static_cast<float>(V1) / w1p;
+  const float s2 = w2 * static_cast<float>(V2) / w2p;
+  // A spread beyond the 4-byte range would give an infinite or undefined t and F.
+  if (!(s1 > 0.0f && s2 > 0.0f && std::isfinite(s1) && std::isfinite(s2))) return;
+  float F;
+  std::int32_t dfn, dfd;
+  if (s1 > s2) {
+    F = s1 / s2;
+    dfn = df1;
+    dfd = df2;
+  } else {
+    F = s2 / s1;
+    dfn = df2;
+    dfd = df1;
+  }
+  t.at(j, 9) = F;
+  float p = FPROB(F, dfn, dfd);
+  if (p > 0.5f) p = 1.0f - p;
+  t.at(j, 10) = 2.0f * p;
+  const float pooled = (w1p * s1 + w2p * s2) / (w1p + w2p);
+  const float diff = static_cast<float>(M1 - M2);
+  const float tv = diff / std::sqrt(pooled / w1 + pooled / w2);
+  t.at(j, 1) = tv;
+  t.at(j, 2) = 2.0f * PROBT(std::fabs(tv), dfn + dfd);
+}
+
+// The kept cursor of the table.
+int cursorRow = 1, cursorColumn = 1;
+
+}  // namespace
+
+TtindJob& TTJOB() {
+  static TtindJob job;
+  return job;
+}
+
+bool CNTADJ(std::int32_t& n1, std::int32_t& n2, double W1, double W2) {
+  n1 = nint(W1);
+  n2 = nint(W2);
+  const std::int32_t d = n1 + n2 - nint(W1 + W2);
+  if (d == 0) return false;
+  CUPEL(25, 1);
+  ShowRevMsg(25, 53, " WARNING: counters adjusted ", 0);
+  BEEP(1);
+  if (static_cast<double>(n1) - W1 > static_cast<double>(n2) - W2)
+    n1 -= d;
+  else
+    n2 -= d;
+  return true;
+}
+
+int TTCMP(Engine& e, CaseSource& src, const TtindSplit& split, const VarList& deps, TtindTable& t) {
+  const int nv = std::min(deps.size(), kTtRows), width = src.width();
+  t.nv = nv;
+  std::fill(t.v.begin(), t.v.end(), 0.0);
+  for (int j = 1; j <= nv; ++j)
+    for (int c : {1, 2, 9, 10}) t.at(j, c) = MARK8;
+  // Group weights: per variable (pairwise) or one pair for the run (casewise).
+  std::vector<double> W(static_cast<std::size_t>(2 * nv), 0.0);
+  double Wc[2] = {0.0, 0.0};
+  e.wght.doublePrecision = true;
+  const bool pairwise = e.opt.pairwise;
+  CaseRecord rec;
+  src.DATRWD();
+  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
+    const int rc = src.RDCASE(caseno, rec);
+    if (rc == 2) return 1;
+    if (rc == 1) continue;
+    e.wght.w4 = rec.w4;
+    e.wght.w8 = rec.w8;
+    e.jobopt.totalWeight += rec.w8;
+    const std::uint8_t* gp = rec.values + static_cast<std::size_t>(split.slot) * static_cast<std::size_t>(width);
+    if (ISMISS(gp, split.mdcode.data(), width)) continue;
+    const float gv = valueAsFloat(gp, width);
+    const int g = gv == split.code1 ? 0 : gv == split.code2 ? 1 : -1;
+    if (g < 0) continue;
+    auto value = [&](int j) { return rec.values + static_cast<std::size_t>(deps.slot[static_cast<std::size_t>(j)]) * static_cast<std::size_t>(width); };
+    auto missing = [&](int j) { return ISMISS(value(j), deps.mdcode[static_cast<std::size_t>(j)].data(), width); };
+    bool anyValid = false;
+    double newW = 0.0, ratio = 0.0;
+    if (!pairwise) {
+      bool complete = true;
+      for (int j = 0; j < nv && complete; ++j) complete = !missing(j);
+      if (!complete) continue;
+      WADD48(e.wght, Wc[g], newW, ratio);
+      anyValid = true;
+    }
+    for (int j = 0; j < nv; ++j) {
+      if (pairwise) {
+        if (missing(j)) continue;
+        WADD48(e.wght, W[static_cast<std::size_t>(2 * j + g)], newW, ratio);
+        anyValid = true;
+      }
+      double old;
+      PMUPD8(e.wght, valueAsDouble(value(j), width), t.at(j + 1, 5 + g), t.at(j + 1, 7 + g), newW, ratio, old, false);
+    }
+    if (anyValid) e.jobopt.validWeight += rec.w8;
+  }
+  ENDPAS(e);
+  std::int32_t n1 = 0, n2 = 0;
+  if (!pairwise) CNTADJ(n1, n2, Wc[0], Wc[1]);
+  PROGRS(nv);
+  struct Stop {
+    ~Stop() { DSTOP(); }
+  } stop;
+  for (int j = 1; j <= nv; ++j) {
+    TERMOM(j);
+    double W1 = Wc[0], W2 = Wc[1];
+    if (pairwise) {
+      W1 = W[static_cast<std::size_t>(2 * j - 2)];
+      W2 = W[static_cast<std::size_t>(2 * j - 1)];
+      CNTADJ(n1, n2, W1, W2);
+    }
+    const double V1 = W1 > 0.0 ? t.at(j, 7) : 0.0, V2 = W2 > 0.0 ? t.at(j, 8) : 0.0;
+    if (W1 > 0.0) t.at(j, 7) = std::sqrt(V1);
+    if (W2 > 0.0) t.at(j, 8) = std::sqrt(V2);
+    if (n1 >= 2 && n2 >= 2 && V1 > 0.0 && V2 > 0.0) tests(t, j, W1, W2, t.at(j, 5), t.at(j, 6), V1, V2);
+    t.at(j, 7) = SDN1F8(t.at(j, 7), static_cast<std::int32_t>(W1 + 0.5), e.opt.ssN1);
+    t.at(j, 8) = SDN1F8(t.at(j, 8), static_cast<std::int32_t>(W2 + 0.5), e.opt.ssN1);
+    t.at(j, 3) = n1;
+    t.at(j, 4) = n2;
+  }
+  return 0;
+}
+
+TtindTitles TTTITL(const Engine& e, bool weighted, const std::string& independentName,
+                   const TtindJob& job) {
+  TtindTitles tt;
+  std::string& l1 = tt.line[0];
+  l1 = "T-test; indep.var: " + stripped(independentName.data(), static_cast<int>(independentName.size()));
+  if (!e.opt.ssN1) l1 += "; SD=[SS/N]";
+  std::string& l2 = tt.line[1];
+  for (int g = 1; g <= 2; ++g) {
+    l2 += "[" + std::to_string(g) + " gr.= ";
+    std::string label = stripped(g == 1 ? job.label1 : job.label2, 8);
+    if (label.empty()) {
+      char buf[9];
+      std::memset(buf, ' ', sizeof buf);
+      const int n = FmtReal(g == 1 ? job.code1 : job.code2, ConvFlag::IntFormat | ConvFlag::LeftJust | ConvFlag::DelZeros, 9, 6,
+                            std::span<char>(buf, 9), 14);
+      label = stripped(buf, n);
+    }
+    l2 += label + "] ";
+  }
+  int width = 0;
+  std::string& l3 = tt.line[2];
+  l3 = NCSLIN(e, weighted, width);
+  if (l3.size() < 28) l3 += "  ";
+  l3 += e.opt.pairwise ? "(MD p-w del)" : "(MD c-w del)";
+  // The first line counts too: its SD note would be cut off otherwise.
+  tt.width = static_cast<int>(std::max({l1.size(), stripped(l2.data(), static_cast<int>(l2.size())).size(), l3.size()}));
+  for (auto& l : tt.line) l.resize(62, ' ');
+  return tt;
+}
+
+void TTSHOW(const Engine& e, TtindTable& t, const TtindTitles& titles, const std::string& names) {
+  const char* sd = e.opt.ssN1 ? "St. Dev." : "st. dev.";
+  const std::string upper = std::string("2-TAILED  TEST  ") + "1 group 2 group 1 group 2 group 1 group 2 group " +
+                            "    H0 : SD1=SD2";
+  const std::string lower = std::string("   t     p-level    N1      N2    ") + "  Mean    Mean  " + sd + sd +
+                            "    F    p-level";
+  std::string rowHeads = names;
+  rowHeads.resize(static_cast<std::size_t>(kTtRows) * 8, ' ');
+  std::string title = titles.line[0] + titles.line[1] + titles.line[2];
+  std::int8_t formats[kTtCols] = {3, 3, -6, -6, 0, 0, 0, 0, 3, 3};
+  int c = 8;
+  for (;;) {
+    std::vector<char> cells(static_cast<std::size_t>(kTtRows * kTtCols * c), ' ');
+    ResTable r;
+    r.values = t.v.data();
+    r.cells = cells.data();
+    r.formats = formats;
+    r.upperHeads = upper.c_str();
+    r.lowerHeads = lower.c_str();
+    r.rowHeads = rowHeads.c_str();
+    r.titles = title.c_str();
+    r.ld = kTtRows;
+    r.ld2 = kTtCols;
+    r.rows = t.nv;
+    r.columns = kTtCols;
+    r.rowsToShow = 15;
+    r.columnsToShow = 48 / c;
+    r.rowHeadWidth = 10;
+    r.cellWidth = c + 2;
+    r.titleWidth = titles.width;
+    r.rowHeadLength = 8;
+    r.cellTextLength = c;
+    r.headLength = 8;
+    r.options = TabOption::ColumnFormats | TabOption::Values8;
+    r.graph = TTGRAF;
+    r.row = cursorRow;
+    r.column = cursorColumn;
+    RESBRW(r);
+    cursorRow = std::max(1, r.row);
+    cursorColumn = std::max(1, std::abs(r.column));
+    if (r.key != kF8) return;
+    c = 24 - c;
+    for (int k : {0, 1, 8, 9}) formats[k] = static_cast<std::int8_t>(9 - formats[k]);
+    for (int k : {2, 3}) formats[k] = static_cast<std::int8_t>(formats[k] == -6 ? -12 : -6);
+  }
+}
+
+int TTIND(Engine& e, CaseSource& src, const TtindJob& job, const VarList& deps,
+          const TtindSplit& split, const std::string& names, bool weighted) {
+  TtindTable t;
+  if (TTCMP(e, src, split, deps, t) != 0) return 1;
+  std::string indep = names.substr(static_cast<std::size_t>(job.independent - 1) * 8, 8);
+  const TtindTitles titles = TTTITL(e, weighted, indep, job);
+  const auto dest = ZOR().outputDest;
+  if (dest == kOutDisk || dest == kOutPrinter) {
+    CLRBUF();
+    PUTSTR(1, static_cast<int>(titles.line[0].size()), titles.line[0].c_str());
+    PAGCHK();
+    SKIPLN(1);
+  }
+  std::string rowNames;
+  for (int j = 0; j < deps.size(); ++j)
+    rowNames += names.substr(static_cast<std::size_t>(deps.slot[static_cast<std::size_t>(j)]) * 8, 8);
+  TTSHOW(e, t, titles, rowNames);
+  return 1;
+}
+
+int TTIND() {
+  const TtindJob& job = TTJOB();
+  const int width = ZOR88().width;
+  const DatsecBlock& ds = DATSEC();
+  auto varOf = [&](int v, int& slot, std::array<std::uint8_t, 8>& md) {
+    slot = v - 1;
+    md.fill(0);
+    std::memcpy(md.data(), ds.missing + static_cast<std::size_t>(slot) * 8, static_cast<std::size_t>(width));
+  };
+  VarList deps;
+  for (std::int16_t v : job.dependents) {
+    int slot;
+    std::array<std::uint8_t, 8> md;
+    varOf(v, slot, md);
+    deps.slot.push_back(slot);
+    deps.mdcode.push_back(md);
+  }
+  TtindSplit split;
+  varOf(job.independent, split.slot, split.mdcode);
+  split.code1 = job.code1;
+  split.code2 = job.code2;
+  Engine e;
+  e.opt.pairwise = job.pairwise;
+  e.opt.ssN1 = BAS().sdDivisor == 1;
+  e.opt.doublePrecision = true;
+  ACCRST(e);
+  DataFileCases cases;
+  const std::string names(ds.names, sizeof ds.names);
+  return TTIND(e, cases, job, deps, split, names, ZOR().weightVariable > 0);
+}
+
+void TTGRAF(const void* values, int ld, int, int&, int&, int& selector, int&) {
+  const int row = -selector;
+  const auto* v = static_cast<const double*>(values);
+  if (row < 1 || row > ld) return;
+  const double n1 = v[2 * ld + row - 1], n2 = v[3 * ld + row - 1];
+  // The means plot is drawn by the result graphs; with both groups empty there is nothing to draw.
+  if (std::trunc(n1) <= 0.0 && std::trunc(n2) <= 0.0) BEEP(1);
+}
+
+}  // namespace zor::basic
