@@ -1,6 +1,7 @@
 // The module's main program and procedure dispatch (see dispatch.h).
 #include "basicstats/dispatch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "library/expcmp.h"
 #include "basicstats/specsc.h"
 #include "basicstats/square.h"
+#include "basicstats/ttind.h"
 #include "library/child.h"
 #include "library/brkcap.h"
 #include "library/conv.h"
@@ -86,6 +88,22 @@ int squareMatrix(SquareKind kind) {
   DataFileCases cases;
   return SQRMAT(kind == SquareKind::TTests ? 2 : 1, panel, cases, list, packed.c_str(), 8, arrays, layers,
                 screens);
+}
+
+// The t-test for independent samples with the job the panel took: the grouping variable,
+// its two codes and the dependent list.
+int independentTTest() {
+  const auto& jo = jobOptions();
+  const auto& t = listTables();
+  TtindJob& job = TTJOB();
+  job = TtindJob{};
+  job.independent = jo.independent;
+  job.code1 = jo.code1;
+  job.code2 = jo.code2;
+  const int n = std::min<int>(jo.listLength, static_cast<int>(t.list.size()));
+  job.dependents.assign(t.list.begin(), t.list.begin() + std::max(n, 0));
+  job.pairwise = panelSettings().deletion == 1;
+  return TTIND();
 }
 
 }  // namespace
@@ -181,8 +199,7 @@ int dispatchJob(std::int16_t job) {
       return 1;
     case kJobIndependentT:
       setTitle("T-test PLOT");
-      notBuilt("The t-test for independent samples");
-      return 1;
+      return independentTTest();
     default:
       setTitle("HISTOGRAM");
       notBuilt("Descriptive statistics");
