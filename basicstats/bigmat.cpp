@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
-#include <cstring>
+#include <cstdlib>
 
 #include "basicstats/rdcase.h"
 #include "basicstats/sigmark.h"
@@ -59,6 +58,7 @@ class WorkFile {
   // A full matrix through the far block.
   template <class T>
   bool writeFull(const std::vector<T>& m) {
+    if (full().block == 0 || m.size() != sq(full().n)) return false;
     std::vector<std::uint8_t> bytes;
     putAll(bytes, m.data(), m.size());
     const FullMatrix& f = full();
@@ -75,8 +75,9 @@ class WorkFile {
     return true;
   }
   template <class T>
-  bool readFull(std::vector<T>& m) {
+  bool readFull(std::vector<T>& m, int nv) {
     const FullMatrix& f = full();
+    if (f.block == 0 || f.n != nv) return false;
     if (FREAD(handle_, pos_, f.block, f.bytes()) != f.bytes() || FERROR()) return false;
     pos_ += f.bytes();
     std::vector<std::uint8_t> bytes(f.bytes());
@@ -136,6 +137,25 @@ bool readHead(WorkFile& w, LargeBlock& b) {
 
 }  // namespace
 
+int LRGALC(int nv) {
+  FullMatrix& f = full();
+  LRGFRE();
+  f.block = MALLOC(static_cast<std::int32_t>((sq(nv) * 4 + 15) / 16));
+  if (f.block == 0) {
+    TESMEM(8);
+    FERROR() = 0;
+    return 1;
+  }
+  f.n = nv;
+  return 0;
+}
+
+void LRGFRE() {
+  FullMatrix& f = full();
+  if (f.block != 0) MFREE(f.block);
+  f = FullMatrix{};
+}
+
 int LRGWRT(const Engine& e, const SquareArrays& a, const std::int16_t* numbers, const char* names) {
   const int nv = a.nv;
   const auto n = static_cast<std::size_t>(nv);
@@ -189,7 +209,7 @@ int LRGBLK(LargeBlock& b, int what, int c, int r) {
   const std::size_t cells = static_cast<std::size_t>(b.nr) * static_cast<std::size_t>(b.nc);
   if (b.pairwise) {
     std::vector<std::int32_t> count;
-    if (!w.readFull(count)) return 1;
+    if (!w.readFull(count, b.nv)) return 1;
     b.vcount.resize(static_cast<std::size_t>(b.nv));
     for (int i = 0; i < b.nv; ++i) b.vcount[static_cast<std::size_t>(i)] = count[static_cast<std::size_t>(i * b.nv + i)];
     b.blockCount = VECCAT(b.vcount, b);
@@ -198,7 +218,7 @@ int LRGBLK(LargeBlock& b, int what, int c, int r) {
     WINCPY(count.data(), b.nv, b, b.count.data());
     for (auto [row, column] : {std::pair{&b.rowSD, &b.colSD}, std::pair{&b.rowMean, &b.colMean}}) {
       std::vector<float> m;
-      if (!w.readFull(m)) return 1;
+      if (!w.readFull(m, b.nv)) return 1;
       row->resize(cells);
       column->resize(cells);
       WINCPY(m.data(), b.nv, b, row->data());
@@ -211,7 +231,7 @@ int LRGBLK(LargeBlock& b, int what, int c, int r) {
     for (auto* v : {&b.rowSD, &b.colSD, &b.rowMean, &b.colMean}) v->assign(cells, 0.0f);
   }
   std::vector<float> coef;
-  if (!w.readFull(coef)) return 1;
+  if (!w.readFull(coef, b.nv)) return 1;
   b.coef.resize(cells);
   WINCPY(coef.data(), b.nv, b, b.coef.data());
   return 0;
@@ -325,14 +345,7 @@ int LRGMAT(ResPanel& panel, CaseSource& src, const VarList& list, const std::int
            const char* names, SquareArrays& a, const LargeScreens& screens) {
   Engine& e = *panel.engine;
   const int nv = list.size();
-  FullMatrix& f = full();
-  f.n = nv;
-  f.block = MALLOC(static_cast<std::int32_t>((sq(nv) * 4 + 15) / 16));
-  if (f.block == 0) {
-    TESMEM(8);
-    FERROR() = 0;
-    return 1;
-  }
+  if (LRGALC(nv) != 0) return 1;
   struct Release {
     ~Release() {
       if (DISK().handle(kWorkUnit) != -1) {
@@ -340,8 +353,7 @@ int LRGMAT(ResPanel& panel, CaseSource& src, const VarList& list, const std::int
         YDELET(fieldName(FILNAM().name[kWorkUnit - 1]).c_str());
         FERROR() = 0;
       }
-      MFREE(full().block);
-      full().block = 0;
+      LRGFRE();
     }
   } release;
   if (MATRUN(e, src, list, a) != 0) {

@@ -81,6 +81,11 @@ void WINTRN(const T* full, int n, const LargeBlock& b, T* layer) {
     for (int r = 0; r < b.nr; ++r) layer[c * b.nr + r] = full[(b.c0 + c) * n + (b.r0 + r)];
 }
 
+// The far block of one full nv x nv matrix that the work file passes through: 0 allocated,
+// 1 short of memory (message 8 shown). LRGFRE releases it.
+int LRGALC(int nv);
+void LRGFRE();
+
 // Writes the work file of unit 2 from the packed results: 0 written, 1 failed or broken off.
 int LRGWRT(const Engine& e, const SquareArrays& a, const std::int16_t* numbers, const char* names);
 
