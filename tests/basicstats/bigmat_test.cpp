@@ -297,5 +297,19 @@ TEST_F(LargeTest, NoValidCaseEndsWithMessage31AndNoFile) {
   EXPECT_FALSE(std::filesystem::exists("~zor.2"));
 }
 
+TEST_F(LargeTest, ShortOfMemoryGivesMessage8BeforeThePass) {
+  src = std::make_unique<MemorySource>(4, caseRows(60, false));
+  names(60);
+  const platform::Linear hog = MALLOC(MSIZE() - 800);  // leaves less than 60 x 60 x 4 bytes
+  ASSERT_NE(hog, 0u);
+  console->pushKeys({0x1C0D});
+  EXPECT_EQ(LRGMAT(p, *src, src->allVariables(), numbers.data(), nameText.data(), a, {scriptedScreen, nullptr}), 1);
+  MFREE(hog);
+  ASSERT_FALSE(console->shots.empty());
+  EXPECT_NE(console->shots.back().row(25).find(" Out of DOS work space "), std::string::npos);
+  EXPECT_EQ(src->rewinds, 0);  // no pass over the cases
+  EXPECT_FALSE(std::filesystem::exists("~zor.2"));
+}
+
 }  // namespace
 }  // namespace zor::basic

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "basicstats/marker.h"
+#include "basicstats/modblk.h"
+#include "basicstats/sqrmat.h"
 #include "library/filmem.h"
 #include "library/zorblk.h"
 #include "library/zorfil.h"
@@ -178,6 +180,36 @@ TEST_F(MatrixSave, EscapeWritesNothingAndAWriteErrorIsReported) {
   EXPECT_EQ(save("nodir/x.m<Enter><Enter>  ", 0, 3), 3);
   EXPECT_TRUE(shown(25, " Internal write error "));
   EXPECT_TRUE(shown(25, "writing errors,  CORRELATION matrix  IS NOT SAVED in nodir/x.m"));
+}
+
+// Plugged into the square-matrix driver: the job's list names the variables of the data file.
+TEST_F(MatrixSave, FromTheSquareMatrixDriver) {
+  resetResultsPanel();
+  const char* dataNames[3] = {"INCOME  ", "AGE     ", "WEIGHT  "};
+  for (int v = 0; v < 3; ++v) std::memcpy(DATSEC().names + 8 * v, dataNames[v], 8);
+  const std::int16_t list[3] = {3, 1, 2};
+  std::memcpy(WRKBLK().list1, list, sizeof list);
+  JOBOPT().length1 = 3;
+  Engine e;
+  float alpha = 0.0f;
+  ResPanel p;
+  p.engine = &e;
+  p.alpha = &alpha;
+  matrixSaveEngine() = &e;
+  MemorySource src(4, smallRows());
+  SquareArrays a;
+  SquareLayers l;
+  testing::pushScript(console, "s<Enter><Enter> <Esc>");
+  EXPECT_EQ(SQRMAT(1, p, src, src.allVariables(), "c       a       b       ", 8, a, l, {nullptr, nullptr, MATSQR}), 1);
+  matrixSaveEngine() = nullptr;
+  EXPECT_TRUE(console->keys.empty());
+  zorfil::DataFile f;
+  ASSERT_FALSE(zorfil::readFile("mydata.m", f));
+  ASSERT_EQ(f.variables.size(), 3u);
+  EXPECT_EQ(f.variables[0].name, "WEIGHT  ");
+  EXPECT_EQ(f.variables[1].name, "INCOME  ");
+  EXPECT_EQ(f.variables[2].sourceNumber, 2);
+  EXPECT_NEAR(f32(f.records, 4), kR21, 2e-6);
 }
 
 }  // namespace
