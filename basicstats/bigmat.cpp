@@ -360,8 +360,9 @@ int LRGMAT(ResPanel& panel, CaseSource& src, const VarList& list, const std::int
     if (e.jobopt.status == 4) e.warningCode = 3;
     return 1;
   }
-  const std::int32_t size = static_cast<std::int32_t>(4 + 14 * static_cast<std::size_t>(nv) +
+  const std::int32_t size = static_cast<std::int32_t>(4 + 18 * static_cast<std::size_t>(nv) +
                                                       4 * sq(nv) * (e.opt.pairwise ? 4 : 1));
+  if (screens.computing) screens.computing();
   if (NEWWRK(kWorkUnit, size) != 0) return 1;
   if (LRGWRT(e, a, numbers, names) != 0) return 1;
   LargeBlock b;

@@ -47,6 +47,7 @@ struct BlockCursor {
 struct LargeScreens {
   int (*matrix)(const LargeBlock& b, BlockCursor& c) = nullptr;
   int (*extended)(const LargeBlock& b, BlockCursor& c) = nullptr;  // with partial correlations
+  void (*computing)() = nullptr;     // the screen's notice while the work file is written
 };
 
 // Spreads a packed lower triangle with diagonal into the lower triangle and diagonal of an

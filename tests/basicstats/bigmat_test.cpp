@@ -125,7 +125,7 @@ TEST_F(LargeTest, BlocksAgreeWithTheSquareLayersAndR) {
     e.opt = {m.doublePrecision, m.pairwise, false, m.ssN1};
     computeAndWrite(nv, m.missing);
     // The file holds the header and vectors, then 4 full matrices pairwise or only the coefficients.
-    EXPECT_EQ(std::filesystem::file_size("~zor.2") >= std::uintmax_t(4 + 14 * nv + 4 * nv * nv * (m.pairwise ? 4 : 1)), true);
+    EXPECT_EQ(std::filesystem::file_size("~zor.2"), std::uintmax_t(4 + 18 * nv + 4 * nv * nv * (m.pairwise ? 4 : 1)));
     const std::string head = zor::testing::TempDir::read("~zor.2").substr(0, 12);
     EXPECT_EQ(head[0], m.pairwise ? 1 : 0);
     EXPECT_EQ(head[2] | head[3] << 8, nv);
@@ -284,6 +284,10 @@ TEST_F(LargeTest, NumbersOfABlockOf51AgainstR) {
   EXPECT_NEAR(b.coef[0], 0.240221692, 3e-6);
   EXPECT_NEAR(b.coef[49], 0.140005351, 3e-6);
   EXPECT_EQ(b.count[7], 40);
+  // A work file cut short is a read failure.
+  std::filesystem::resize_file("~zor.2", 4 + 18 * 51 + 100);
+  EXPECT_EQ(LRGBLK(b, 1, 1, 1), 0);
+  EXPECT_EQ(LRGBLK(b, 3, 1, 1), 1);
 }
 
 TEST_F(LargeTest, NoValidCaseEndsWithMessage31AndNoFile) {
