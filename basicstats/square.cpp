@@ -652,8 +652,7 @@ void SQRLAY(const Engine& e, SquareKind kind, const SquareArrays& a, SquareLayer
   SDFMT4(nv, out.sd.data(), out.sdN.data(), out.vcount.data(), valid, pairwise, true, ssN1);
 }
 
-int SQRCMP(Engine& e, SquareKind kind, CaseSource& src, const VarList& list, SquareArrays& a,
-           SquareLayers& out) {
+int MATRUN(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
   const int rc = MATCMP(e, src, list, a);
   if (rc == 3) return 1;
   e.jobopt.status = static_cast<std::int16_t>(rc == 1 ? 4 : e.jobopt.missingFlag ? 1 : 0);
@@ -665,6 +664,13 @@ int SQRCMP(Engine& e, SquareKind kind, CaseSource& src, const VarList& list, Squ
     currentSink().message(32);
     return 4;
   }
+  return 0;
+}
+
+int SQRCMP(Engine& e, SquareKind kind, CaseSource& src, const VarList& list, SquareArrays& a,
+           SquareLayers& out) {
+  const int rc = MATRUN(e, src, list, a);
+  if (rc != 0) return rc;
   SQRLAY(e, kind, a, out);
   return 0;
 }

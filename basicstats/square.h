@@ -58,6 +58,11 @@ enum class SquareKind { Correlations = 1, TTests = 2 };
 // Spreads the packed results into layers, mirrors them, forms the t-tests and applies the SD option.
 void SQRLAY(const Engine& e, SquareKind kind, const SquareArrays& a, SquareLayers& out);
 
+// MATCMP with the run's status word and its refusals: 1 when the pass stopped (read error or
+// break), 4 after message 31 (no valid case) or 32 (zero variance in the double pairwise first
+// pass, status word 4), 0 with the packed results ready.
+int MATRUN(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
+
 // The computing part of the square-matrix driver: MATCMP, then SQRLAY. Returns 1 when the pass
 // stopped (read error or break), 4 after message 31 (no valid case) or 32 (zero variance in the
 // double pairwise first pass, status word 4), 0 with the layers ready and the warning code set.
