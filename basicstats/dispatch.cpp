@@ -7,6 +7,7 @@
 
 #include "basicstats/engine.h"
 #include "basicstats/jobpnl.h"
+#include "basicstats/matsav.h"
 #include "basicstats/modmsg.h"
 #include "basicstats/pendbas.h"
 #include "basicstats/rdcase.h"
@@ -83,6 +84,10 @@ int squareMatrix(SquareKind kind) {
   panel.alpha = &alpha;
   SquareScreens screens;
   screens.matrix = showSquareMatrix;
+  if (kind == SquareKind::Correlations) {
+    screens.save = MATSQR;
+    matrixSaveEngine() = &e;
+  }
   SquareArrays arrays;
   SquareLayers layers;
   DataFileCases cases;

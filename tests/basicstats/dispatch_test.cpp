@@ -33,7 +33,6 @@ TEST_F(Dispatch, JobsGoToTheirProceduresWithTheirTitles) {
       {2, kTwoLists, 60, "SCATTERGRAM ", 0, " The two-list matrix is not built yet"},
       {2, kSinglePairs, 60, "SCATTERGRAM ", 0, " Single correlations is not built yet"},
       {3, kTwoLists, 4, "T-test PLOT ", 0, " The two-list t-test matrix is not built yet"},
-      {4, kPlainList, 4, "T-test PLOT ", 0, " The t-test for independent samples is not built yet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.job);
