@@ -102,6 +102,7 @@ int DESCMP(Engine& e, CaseSource& src, const VarList& list, const DescOptions& o
   ACCRST(e);
   e.wght.doublePrecision = true;
   const bool plain = !o.weighted && !o.skewKurt;
+  src.DATRWD();
   const std::int32_t cases = src.caseCount();
   CaseRecord rec;
   for (std::int32_t k = 1; k <= cases; ++k) {
@@ -236,6 +237,8 @@ DescBrowser& descBrowser() {
   return browser;
 }
 
+void resetDescr() { keptRow() = keptColumn() = 1; }
+
 DescSettings& descSettings() {
   static DescSettings s;
   return s;
@@ -339,6 +342,7 @@ float floorTo(float value, int k) {
 
 // The step search over [min, max] with at most `count` steps over the range.
 void stepSearch(float min, float max, int count, float& lower, float& upper, float& step) {
+  if (!(max > min)) max = min + 1.0f;
   const int k = static_cast<int>(std::trunc(std::log10(static_cast<double>(max - min)) + 1.0));
   const float base = floorTo(min, k);
   for (int j = 6; j >= 1; --j) {
@@ -394,7 +398,8 @@ std::vector<TextValue> fileTextValues(int variable) {
   return out;
 }
 
-void dropHistogram(const HistHandOff&) {}
+// No graph side yet: the bell says that no graph is drawn.
+void noGraph(const HistHandOff&) { BELL(); }
 
 }  // namespace
 
@@ -490,7 +495,7 @@ int HSTCMP(const DescJob& job, const DescTable& t, int j, const std::vector<Text
 }
 
 HistDraw& histDraw() {
-  static HistDraw draw = dropHistogram;
+  static HistDraw draw = noGraph;
   return draw;
 }
 

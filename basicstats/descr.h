@@ -79,6 +79,9 @@ int DESCST(DescJob& job);
 // the case reader, the SD divisor, the weighting and descSettings()); returns 1.
 int DESCST();
 
+// Forgets the kept cursor of the table (a new module run).
+void resetDescr();
+
 // Settings of the job panel that the module's blocks do not carry yet.
 struct DescSettings {
   float alpha = 0.05f;
@@ -118,7 +121,7 @@ int HSTCMP(const DescJob& job, const DescTable& t, int j, const std::vector<Text
 // The graph routine of the browser: the histogram of row |selector| of the table on show.
 void HISTOG(const void* values, int ld, int ld2, int& a, int& b, int& selector, int& kind);
 
-// Where HISTOG sends a finished histogram (the drawing side); by default it is dropped.
+// Where HISTOG sends a finished histogram (the drawing side); by default only a bell.
 using HistDraw = void (*)(const HistHandOff& h);
 HistDraw& histDraw();
 // Where HISTOG gets a variable's text values (by variable number); by default the data file.

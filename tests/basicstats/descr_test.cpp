@@ -11,9 +11,11 @@
 #include <limits>
 
 #include "basicstats/marker.h"
+#include "basicstats/resbrw.h"
 #include "basicstats/sigmark.h"
 #include "tests/basicstats/memory_source.h"
 #include "tests/basicstats/recording_sink.h"
+#include "tests/library/noecho_keys.h"
 #include "tests/library/screen_support.h"
 
 namespace zor::basic {
@@ -367,7 +369,7 @@ TEST_F(Histogram, FractionsGetRoundedIntervalClasses) {
   // A value on a class edge falls into the class below it: 1.0 with 0.5, 3.0 with 2.999.
   const float counts[] = {0, 2, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0};
   for (int c = 1; c <= 12; ++c) EXPECT_EQ(count(h, c), counts[c - 1]) << c;
-  EXPECT_EQ(src.rewinds, 1);
+  EXPECT_EQ(src.rewinds, 2);  // once a pass
 }
 
 TEST_F(Histogram, TextValuesInRangeBecomeClassesUpTo36) {
@@ -413,6 +415,50 @@ TEST(Hstupd, IsTheWeightedProvisionalUpdate) {
   EXPECT_FLOAT_EQ(W, 5.0f);
   EXPECT_FLOAT_EQ(M, 17.0f / 5.0f);
   EXPECT_FLOAT_EQ(V, (4 + 16 + 81 + 2 - 5 * (17.0f / 5) * (17.0f / 5)) / 5.0f);
+}
+
+}  // namespace
+}  // namespace zor::basic
+
+namespace zor::basic {
+namespace {
+
+// The table through the result-table browser on the headless screen: F8 widens the cells
+// to 16 characters, Esc leaves.
+class DescScreen : public Descr {};
+
+TEST_F(DescScreen, TableAndItsWideForm) {
+  resetBrowser();
+  resetDescr();
+  MemorySource src(8, {{1, 2}, {2, kMissing}, {3, 5}, {4, 4}, {5, 1}});
+  DescJob j;
+  j.engine = &e;
+  j.source = &src;
+  j.list = src.allVariables();
+  j.names = "HEIGHT  WEIGHT  ";
+  console->keys.push_back(0x4200);  // F8
+  zor::testing::pushScript(console, "<Esc>");
+  EXPECT_EQ(DESCST(j), 1);
+  ASSERT_EQ(console->shots.size(), 2u);
+  auto rows = [&](std::size_t k, int first, int last) {
+    std::string out;
+    for (int r = first; r <= last; ++r) out += console->shots[k].row(r) + "\n";
+    return out;
+  };
+  EXPECT_EQ(rows(0, 8, 16),
+            "║          ║             Descriptive Statistics                              ║\n"
+            "║          ║             N. of Cases = 5  (MD pairwise deleted)              ║\n"
+            "║          ║                                                                 ║\n"
+            "║          ║                                                                 ║\n"
+            "║          ║          │          │          │          │          │  [SS/N]  ║\n"
+            "║          ║      N   │    Min   │    Max   │   Mean   │ St. Err. │ St. Dev. ║\n"
+            "║ HEIGHT   ║      5   │ 1.000000 │ 5.000000 │ 3.000000 │  .632456 │ 1.414214 ║\n"
+            "║ WEIGHT   ║      4   │ 1.000000 │ 5.000000 │ 3.000000 │  .790569 │ 1.581139 ║\n"
+            "║          ║          │          │          │          │          │          ║\n");
+  EXPECT_EQ(rows(1, 13, 15),
+            "    ║          ║          N       │        Min       │        Max       ║\n"
+            "    ║ HEIGHT   ║            5     │ 1.00000000000000 │ 5.00000000000000 ║\n"
+            "    ║ WEIGHT   ║            4     │ 1.00000000000000 │ 5.00000000000000 ║\n");
 }
 
 }  // namespace
