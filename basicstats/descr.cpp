@@ -425,6 +425,8 @@ int HSTCMP(const DescJob& job, const DescTable& t, int j, const std::vector<Text
   if (j < 1 || j > t.nv || !(t.at(j, kDescN) >= 1.0) || isMark8(t.at(j, kDescMin))) return 2;
   const float mn = static_cast<float>(t.at(j, kDescMin));
   const float mx = static_cast<float>(t.at(j, kDescMax));
+  // 8-byte values beyond the 4-byte range have no classes.
+  if (!std::isfinite(mn) || !std::isfinite(mx) || !std::isfinite(mx - mn)) return 2;
   out.textClasses = textClasses(texts, mn, mx);
   const float range = mx - mn;
   const bool whole = std::trunc(mn) == mn && std::trunc(mx) == mx;

@@ -114,7 +114,8 @@ struct HistHandOff {
 };
 
 // The histogram of variable j (1-based) of the job's list from its row of the table:
-// 0 ready, 1 stopped (read error or break), 2 no valid value (no graph).
+// 0 ready, 1 stopped (read error or break), 2 no graph (no valid value, or values beyond the
+// range of 4-byte reals).
 int HSTCMP(const DescJob& job, const DescTable& t, int j, const std::vector<TextValue>& texts,
            HistHandOff& out);
 

@@ -406,6 +406,12 @@ TEST_F(Histogram, RowWithoutValuesGivesNoGraph) {
   ASSERT_EQ(compute(src), 0);
   HistHandOff h;
   EXPECT_EQ(HSTCMP(job, t, 2, {}, h), 2);
+  // Classes are 4-byte reals: values beyond their range give no graph either.
+  MemorySource huge(8, column({-3e38, 3e38}));
+  job.source = &huge;
+  job.list = huge.allVariables();
+  ASSERT_EQ(compute(huge), 0);
+  EXPECT_EQ(HSTCMP(job, t, 1, {}, h), 2);
 }
 
 TEST(Hstupd, IsTheWeightedProvisionalUpdate) {
