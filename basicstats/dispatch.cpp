@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "basicstats/descr.h"
 #include "basicstats/engine.h"
 #include "basicstats/jobpnl.h"
 #include "basicstats/matsav.h"
@@ -207,8 +208,9 @@ int dispatchJob(std::int16_t job) {
       return independentTTest();
     default:
       setTitle("HISTOGRAM");
-      notBuilt("Descriptive statistics");
-      return 1;
+      descSettings().alpha = procedureAlpha();
+      descSettings().skewness = panelSettings().skewness;
+      return DESCST();
   }
 }
 
