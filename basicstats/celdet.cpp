@@ -55,6 +55,14 @@ void startLine() {
   pos = 1;
 }
 
+// A new line: the label, then x at position `at`.
+void labelled(const char* label, int at, float x, int w, int d, int options) {
+  startLine();
+  text(label);
+  pos = static_cast<std::int16_t>(at);
+  real(x, w, d, options);
+}
+
 // "D" under SS/(N-1), "d" under SS/N.
 char sdLetter() { return BAS().sdDivisor == 1 ? 'D' : 'd'; }
 
@@ -97,11 +105,8 @@ void CWHEAD(bool print, int top, int left, const char* xName, const char* yName,
 }
 
 void CWMEAN(char letter, float mean, float sd, bool print, int line, int column) {
-  startLine();
   const char e[] = {'E', '(', letter, ')', ' ', '=', '\0'};
-  text(e);
-  pos = 7;
-  real(mean, 8, 7, kLeft);
+  labelled(e, 7, mean, 8, 7, kLeft);
   const char s[] = {';', ' ', sdLetter(), '(', letter, ')', ' ', '=', '\0'};
   text(s);
   real(sd, 8, 7, kLeft);
@@ -113,10 +118,7 @@ void CWREGL(const char* label, const char* what, float r, float mx, float my, fl
   float a = 0.0f, b = 0.0f;
   REGLN4(r, my, mx, sy, sx, a, b, TABLAY().standardMode == 0);
   if (isMark4(a)) return;
-  startLine();
-  text(label);
-  pos = 4;
-  real(a, 8, 7, kLeft);
+  labelled(label, 4, a, 8, 7, kLeft);
   text(" ");
   real(b, 8, 7, kLeftSigned);
   text(" ");
@@ -170,29 +172,17 @@ void CELTTW(int top, int left, const float& p, const float& diff, const float&, 
   bool print = false;
   do {
     CWHEAD(print, top, left, xName, yName, n);
-    startLine();
-    text("t =");
-    pos = 4;
-    real(t, 7, 3, kPlain);
+    labelled("t =", 4, t, 7, 3, kPlain);
     text("; df =");
     integer(std::min<std::int32_t>(n - 1, 99999), 5, kPlain);
     text("; P =");
     real(p, 5, 3, kPlain);
     CWLINE(top + 3, left + 2, print);
-    startLine();
-    text("   P(one-tailed test) =");
-    pos = 25;
-    real(isMark4(p) ? p : p / 2.0f, 5, 3, kLeft);
+    labelled("   P(one-tailed test) =", 25, isMark4(p) ? p : p / 2.0f, 5, 3, kLeft);
     CWLINE(top + 4, left + 2, print);
-    startLine();
-    text("E(X-Y) =");
-    pos = 10;
-    real(diff, 10, 7, kPlain);
+    labelled("E(X-Y) =", 10, diff, 10, 7, kPlain);
     CWLINE(top + 5, left + 2, print);
-    startLine();
-    text("D(X-Y) =");
-    pos = 10;
-    real(sdDiff, 10, 7, kPlain);
+    labelled("D(X-Y) =", 10, sdDiff, 10, 7, kPlain);
     CWLINE(top + 6, left + 2, print);
   } while (CWKEYS(print, top, left) == 1);
 }
@@ -203,10 +193,7 @@ void CELCRW(int top, int left, const float& meanY, const float& meanX, const flo
   bool print = false;
   do {
     CWHEAD(print, top, left, xName, yName, n);
-    startLine();
-    text("r(x,y) =");
-    pos = 10;
-    real(r, 8, 6, kSigned);
+    labelled("r(x,y) =", 10, r, 8, 6, kSigned);
     text(";");
     if (!isMark4(r) && TABLAY().standardMode == 1 && std::fabs(r) < 0.99999f && n > 2) {
       const float t = std::fabs(r) * std::sqrt(static_cast<float>(n - 2) / (1.0f - r * r));
