@@ -68,6 +68,12 @@ char sdLetter() { return BAS().sdDivisor == 1 ? 'D' : 'd'; }
 
 }  // namespace
 
+float correlationP(float r, std::int32_t n) {
+  if (std::fabs(r) >= 1.0f) return 0.0f;
+  const float t = std::fabs(r) * std::sqrt(static_cast<float>(n - 2) / (1.0f - r * r));
+  return 2.0f * PROBT(t, n - 2);
+}
+
 void CWNAME(const char* name, char letter) {
   const char head[3] = {letter, ':', '\0'};
   text(head);
@@ -196,10 +202,9 @@ void CELCRW(int top, int left, const float& meanY, const float& meanX, const flo
     labelled("r(x,y) =", 10, r, 8, 6, kSigned);
     text(";");
     if (!isMark4(r) && TABLAY().standardMode == 1 && std::fabs(r) < 0.99999f && n > 2) {
-      const float t = std::fabs(r) * std::sqrt(static_cast<float>(n - 2) / (1.0f - r * r));
       pos = static_cast<std::int16_t>(pos + 1);
       text("p = ");
-      real(2.0f * PROBT(t, n - 2), 5, 7, kLeft);
+      real(correlationP(r, n), 5, 7, kLeft);
     }
     CWLINE(top + 2, left + 2, print);
     CWMEAN('x', meanX, sdX, print, top + 3, left + 2);

@@ -22,6 +22,9 @@ void CELTTW(int top, int left, const float& p, const float& diff, const float& u
             const float& sdDiff, const float& t, const std::int32_t& n, const char* xName,
             const char* yName);
 
+// Two-tailed p of a correlation r over n cases (n > 2), 0 when |r| >= 1.
+float correlationP(float r, std::int32_t n);
+
 // The window's pieces: the frame and head line, a mean and SD line, a regression line, a
 // name into the line, the line to the screen or the report, and the window's keys (1 print).
 void CWHEAD(bool print, int top, int left, const char* xName, const char* yName, std::int32_t n);
