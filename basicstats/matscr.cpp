@@ -13,6 +13,7 @@
 #include "basicstats/tablay.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
+#include "library/msgs.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
 #include "library/zorblk.h"
@@ -26,7 +27,13 @@ constexpr int kTitleLine = 62;
 
 // Cursor of the matrix screen; Esc sends it back to the first cell.
 bool cursorHome = false;
-const float* shownMatrix = nullptr;
+// The matrix last shown: a new one starts again at view 1 with its own layout.
+struct Shown {
+  const float* coef = nullptr;
+  int rows = 0, columns = 0;
+  bool tTests = false;
+  bool operator==(const Shown&) const = default;
+} shown;
 std::string hint(80, ' ');
 
 // Cell (a, b) of a row-major layer, 1-based row r and column c of the browser.
@@ -181,6 +188,7 @@ void MSHINT(bool show) {
 void MSFMT(bool byRows, const float* layer, int rows, int columns, int width, int decimals,
            std::uint8_t* formats) {
   const int lines = byRows ? rows : columns, across = byRows ? columns : rows;
+  CUPCH(1, 1, 'F');
   for (int k = 0; k < lines; ++k) {
     float big = 0.0f;
     for (int j = 0; j < across; ++j) {
@@ -195,17 +203,21 @@ void MSFMT(bool byRows, const float* layer, int rows, int columns, int width, in
     formats[2 * k] = static_cast<std::uint8_t>(width);
     formats[2 * k + 1] = static_cast<std::uint8_t>(fit < 0 ? 0 : std::min(decimals, fit));
   }
+  CUPCH(1, 1, ' ');
 }
 
 void MSTXT(bool byRows, const float* layer, int rows, int columns, int width, char* texts,
            const std::uint8_t* formats) {
-  for (int r = 1; r <= rows; ++r)
-    for (int c = 1; c <= columns; ++c) {
+  PROGRS(columns);
+  for (int c = 1; c <= columns; ++c) {
+    TERMOM(c);
+    for (int r = 1; r <= rows; ++r) {
       const int k = byRows ? r - 1 : c - 1;
       const int w = formats[2 * k], d = formats[2 * k + 1] == 255 ? w - 2 : formats[2 * k + 1];
       const float x = layer[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c - 1)];
       putText(textAt(texts, rows, width, r, c), width, formatReal4(x, w, d));
     }
+  }
 }
 
 void MSMD(const MatrixJob& m, int width, char* texts) {
@@ -331,9 +343,10 @@ int MATBRW(MatrixJob& m, char* texts, const char* titles) {
 
 int MATSCR(MatrixJob& m) {
   auto& st = matrixScreenState();
-  if (shownMatrix != m.coef) {
+  const Shown now{m.coef, m.rows, m.columns, m.tTests};
+  if (!(shown == now) || st.width == 0) {
     // A new matrix: the layout by the room its columns leave under the title.
-    shownMatrix = m.coef;
+    shown = now;
     const bool pairwise = m.engine && m.engine->opt.pairwise;
     const int title = m.tTests ? 21 : pairwise ? 38 : 30;
     int w = (title + 2) / std::max(1, m.columns);
@@ -347,6 +360,7 @@ int MATSCR(MatrixJob& m) {
   for (;;) {
     const bool spread = st.width == 8;
     const int width = st.width;
+    if (!viewExists(m, st.view, spread)) st.view = kViewCoef;
     if (st.view == kViewMissing) {
       MSMD(m, width, texts.data());
       MSMD2(m, 100.0f, width, texts.data(), "100.    ");
@@ -491,7 +505,7 @@ MatrixJob& squareJob(bool tTests, const SquareLayers& l) {
   m.colSD = l.colSD.data();
   m.rowSD = l.rowSD.data();
   m.count = l.count.data();
-  if (!m.columnNames) m.columnNames = m.rowNames;
+  m.columnNames = m.rowNames;
   return m;
 }
 

@@ -76,7 +76,7 @@ int EXTEDG(int key, bool splitRows, int part);
 // The job that the square-matrix driver's screens below read their names, options and
 // routines from; the dispatch fills it before SQRMAT.
 MatrixJob& MATJOB();
-// The square layers into MATJOB (the column names are the row names unless set).
+// The square layers into MATJOB; the column names are the row names.
 MatrixJob& squareJob(bool tTests, const SquareLayers& l);
 // The driver's screen hooks: the layers into MATJOB, then MATSCR or EXTMAT.
 void squareMatrixScreen(SquareKind kind, const SquareLayers& l);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "basicstats/marker.h"
 #include "basicstats/modblk.h"
 #include "basicstats/sigmark.h"
 #include "basicstats/sqrmat.h"
@@ -204,6 +205,22 @@ TEST_F(MatrixScreen, HintLinesAndViewsByMatrixKind) {
   EXPECT_NE(line(25).find(".050", 70), std::string::npos);
 }
 
+TEST_F(MatrixScreen, FormatsByLine) {
+  // Negative values count ten times (at least 1), missing values not at all.
+  const float layer[] = {5.8625f, 1234567.0f, -50.0f, -0.3f, MARK4, 2.0f};
+  std::uint8_t f[6] = {};
+  MSFMT(false, layer, 2, 3, 8, 3, f);
+  EXPECT_EQ(std::vector<int>(f, f + 6), (std::vector<int>{8, 3, 8, 0, 8, 3}));
+  MSFMT(true, layer, 2, 3, 8, 3, f);
+  EXPECT_EQ(std::vector<int>(f, f + 4), (std::vector<int>{8, 0, 8, 3}));
+  // Decimals 255: width - 2.
+  char texts[6 * 8];
+  const std::uint8_t wide[] = {8, 255, 8, 255};
+  MSTXT(true, layer, 2, 3, 8, texts, wide);
+  EXPECT_EQ(std::string(texts, 8), "5.862500");
+  EXPECT_EQ(std::string(texts + 8, 8), "-.300000");
+}
+
 // A 6 x 6 matrix of equal cells whose window routine records where it was opened.
 struct Opened {
   int top, left;
@@ -255,6 +272,23 @@ TEST_F(MatrixScreen, WindowPlaceAndAlphaLevel) {
   EXPECT_EQ(opened[1].n, 135);
   EXPECT_FLOAT_EQ(alpha, 0.2f);
   EXPECT_FLOAT_EQ(SIGBLK().alpha, 0.2f);
+}
+
+TEST_F(MatrixScreen, SquareDriverOpensTheScreens) {
+  // c: the matrix screen, e: the extended matrix, Esc twice back to the job panel.
+  compute(false, true);
+  ResPanel p;
+  p.engine = &e;
+  p.alpha = &alpha;
+  MemorySource src(4, kRows);
+  ACCRST(e);
+  keys("c<Esc>e<Esc><Esc>");
+  EXPECT_EQ(SQRMAT(1, p, src, src.allVariables(), names, 8, a, l, {squareMatrixScreen, squareExtended, nullptr}), 1);
+  ASSERT_EQ(console->shots.size(), 5u);
+  EXPECT_NE(shot(1, 8).find("Correlations r(x,y)"), std::string::npos);
+  EXPECT_NE(shot(1, 14).find(".961392"), std::string::npos);
+  EXPECT_NE(shot(3, 10).find("N=8"), std::string::npos);
+  EXPECT_TRUE(console->keys.empty());
 }
 
 class ExtendedMatrix : public MatrixScreen {
