@@ -116,6 +116,17 @@ TEST_F(MatrixScreen, PairwiseCorrelationViewsAndCellWindows) {
             "║ Z        ║       -.946425      │       -.980950      │       1.000000      ║\n"
             "║          ║                     │                     │                     ║\n"
             "╚══════════╩═════════════════════╧══════════ g-Graph  e-Edit  p-Print  <esc> ╝\n");
+  // Marks at alpha .05: significant cells in the hot-letter attribute, the cursor cell on the
+  // diagonal (never significant) in reverse.
+  auto attrAt = [&](int row, const std::string& text) {
+    const std::string r = shot(0, row);
+    int column = 0;
+    for (std::size_t i = 0; i < r.find(text); ++i) column += (static_cast<unsigned char>(r[i]) & 0xC0) != 0x80;
+    return console->shots[0].attributes[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(column) * 2, 2);
+  };
+  EXPECT_EQ(attrAt(14, ".961392"), zor::testing::hex(ATTRIB()[3]));
+  EXPECT_EQ(attrAt(14, "1.000000"), zor::testing::hex(ATTRIB()[6]));
+  EXPECT_EQ(attrAt(15, "1.000000"), zor::testing::hex(ATTRIB()[1]));
   // Row Y, column X: y on x as R's lm(y ~ x), x from the mirror cell.
   EXPECT_EQ(windowRows(console->shots[2], 17, 45),
             " X:X; Y:Y; n=8\n"
