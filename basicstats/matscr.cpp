@@ -376,7 +376,9 @@ int MATSCR(MatrixJob& m) {
       }
       MSTXT(byRows, layer, m.rows, m.columns, width, texts.data(), formats.data());
     }
-    titleBlock(titles, viewTitle(m, st.view), m);
+    std::string title = viewTitle(m, st.view);
+    if (m.largeMatrix) title += "; block " + std::string(1, static_cast<char>('0' + m.block % 10));
+    titleBlock(titles, title, m);
     const int answer = MATBRW(m, texts.data(), titles);
     if (answer != 1) break;
     if (st.view == kLayoutSwitch) {
@@ -431,7 +433,7 @@ void EXTMAT(MatrixJob& m, int capacity) {
   const bool splitRows = split && R > C && !m.largeMatrix;
   int cut = splitRows ? capacity / C : m.largeMatrix ? C / 2 : capacity / std::max(1, R);
   cut = std::clamp(cut, 1, std::max(1, (splitRows ? R : C) - 1));
-  int part = 1;
+  int part = split && m.largeMatrix && !splitRows && m.cursorColumn > cut ? 2 : 1;
   const char rule = static_cast<char>(PRNCHR()[11]);
   for (;;) {
     int r0 = 0, r1 = R, c0 = 0, c1 = C;

@@ -23,6 +23,7 @@ struct MatrixJob {
   bool square = true;        // one list: the y values of a pair are those of the mirror cell
   bool largeMatrix = false;  // shown in blocks by the large-matrix procedure
   int block = 0;             // its current block
+  int cursorColumn = 1;      // the block's current column (the extended matrix starts at its part)
   int rows = 0, columns = 0;
   const char* rowNames = nullptr;     // 8 characters a variable
   const char* columnNames = nullptr;

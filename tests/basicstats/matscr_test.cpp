@@ -390,6 +390,15 @@ TEST_F(ExtendedMatrix, PartsAlternateAtTheirEdges) {
   EXPECT_EQ(shot(0, 8).find('Y'), std::string::npos);
   EXPECT_NE(shot(1, 8).find('Z'), std::string::npos);
   EXPECT_EQ(shot(1, 8).find('X'), std::string::npos);
+  // Shown as a block of a large matrix: the part of the current column first, the block digit.
+  console->shots.clear();
+  MATJOB().largeMatrix = true;
+  MATJOB().block = 3;
+  MATJOB().cursorColumn = 3;
+  keys("<Esc>");
+  EXTMAT(MATJOB(), 4);
+  EXPECT_EQ(zor::testing::cells(shot(0, 3), 14, 28), "Correlations r(x,y); part 32");
+  MATJOB().largeMatrix = false;
   EXPECT_EQ(EXTEDG(80, true, 1), 2);
   EXPECT_EQ(EXTEDG(73, true, 2), 5);
   EXPECT_EQ(EXTEDG(80, true, 2), 0);
