@@ -9,6 +9,8 @@
 #include "basicstats/engine.h"
 #include "basicstats/jobpnl.h"
 #include "basicstats/matsav.h"
+#include "basicstats/matscr.h"
+#include "basicstats/bigmat.h"
 #include "basicstats/modmsg.h"
 #include "basicstats/pendbas.h"
 #include "basicstats/rdcase.h"
@@ -43,7 +45,70 @@ void setTitle(const char* title) {
 
 
 // The square matrix of the job's one list, from the data file, with its results panel.
-int squareMatrix(SquareKind kind) {
+// A block of the large matrix as the matrix screen reads it: row-major layers (the block
+// holds them column-major), casewise means and SDs spread from the block's vectors.
+struct BlockLayers {
+  std::vector<float> coef, rowMean, colMean, rowSD, colSD;
+  std::vector<std::int32_t> count;
+};
+
+int showLargeBlock(const LargeBlock& b, BlockCursor& c, bool extended) {
+  static BlockLayers v;
+  const int R = b.nr, C = b.nc;
+  const std::size_t cells = static_cast<std::size_t>(R) * static_cast<std::size_t>(C);
+  auto rowMajor = [&](const auto& from, auto& to) {
+    to.assign(cells, {});
+    for (int a = 0; a < R; ++a)
+      for (int k = 0; k < C; ++k)
+        if (static_cast<std::size_t>(k * R + a) < from.size()) to[static_cast<std::size_t>(a * C + k)] = from[static_cast<std::size_t>(k * R + a)];
+  };
+  rowMajor(b.coef, v.coef);
+  rowMajor(b.count, v.count);
+  if (b.pairwise) {
+    rowMajor(b.rowMean, v.rowMean);
+    rowMajor(b.colMean, v.colMean);
+    rowMajor(b.rowSD, v.rowSD);
+    rowMajor(b.colSD, v.colSD);
+  } else {
+    for (auto* layer : {&v.rowMean, &v.colMean, &v.rowSD, &v.colSD}) layer->assign(cells, 0.0f);
+    for (int a = 0; a < R; ++a)
+      for (int k = 0; k < C; ++k) {
+        const auto at = static_cast<std::size_t>(a * C + k);
+        v.rowMean[at] = b.blockMean[static_cast<std::size_t>(a)];
+        v.colMean[at] = b.blockMean[static_cast<std::size_t>(R + k)];
+        v.rowSD[at] = b.blockSD[static_cast<std::size_t>(a)];
+        v.colSD[at] = b.blockSD[static_cast<std::size_t>(R + k)];
+      }
+  }
+  MatrixJob& m = MATJOB();
+  m.tTests = false;
+  m.square = b.number == 1 || b.number == 4;
+  m.largeMatrix = true;
+  m.block = b.number;
+  m.cursorColumn = std::abs(c.column);
+  m.rows = R;
+  m.columns = C;
+  m.rowNames = b.blockNames.data();
+  m.columnNames = b.blockNames.data() + static_cast<std::size_t>(8 * R);
+  m.coef = v.coef.data();
+  m.rowMean = v.rowMean.data();
+  m.colMean = v.colMean.data();
+  m.rowSD = v.rowSD.data();
+  m.colSD = v.colSD.data();
+  m.count = v.count.data();
+  m.endKey = 0;
+  if (extended) EXTMAT(m, 1250);
+  else MATSCR(m);
+  if (m.endKey == 0) return 27;
+  c.row = m.endRow;
+  c.column = m.endColumn;
+  return m.endKey;
+}
+
+int largeMatrixScreen(const LargeBlock& b, BlockCursor& c) { return showLargeBlock(b, c, false); }
+int largeExtended(const LargeBlock& b, BlockCursor& c) { return showLargeBlock(b, c, true); }
+
+int squareMatrix(SquareKind kind, bool large = false) {
   const auto& jo = jobOptions();
   const auto& s = panelSettings();
   const auto& t = listTables();
@@ -83,8 +148,15 @@ int squareMatrix(SquareKind kind) {
   panel.weighted = WGHT().on[0] != 0;
   float alpha = procedureAlpha();
   panel.alpha = &alpha;
+  MatrixJob& m = MATJOB();
+  m = MatrixJob{};
+  m.engine = &e;
+  m.rowNames = packed.c_str();
+  m.alpha = &alpha;
+  m.window = kind == SquareKind::TTests ? CELTTW : CELCRW;
   SquareScreens screens;
-  screens.matrix = showSquareMatrix;
+  screens.matrix = squareMatrixScreen;
+  screens.extended = squareExtended;
   if (kind == SquareKind::Correlations) {
     screens.save = MATSQR;
     matrixSaveEngine() = &e;
@@ -92,6 +164,13 @@ int squareMatrix(SquareKind kind) {
   SquareArrays arrays;
   SquareLayers layers;
   DataFileCases cases;
+  if (large) {
+    std::vector<std::int16_t> numbers(t.list.begin(), t.list.begin() + jo.listLength);
+    LargeScreens largeScreens;
+    largeScreens.matrix = largeMatrixScreen;
+    largeScreens.extended = largeExtended;
+    return LRGMAT(panel, cases, list, numbers.data(), packed.c_str(), arrays, largeScreens);
+  }
   return SQRMAT(kind == SquareKind::TTests ? 2 : 1, panel, cases, list, packed.c_str(), 8, arrays, layers,
                 screens);
 }
@@ -192,7 +271,7 @@ int dispatchJob(std::int16_t job) {
       else if (jo.listKind == kSinglePairs) notBuilt("Single correlations");
       else if (jo.nvars > 50) {
         jo.large = 1;
-        notBuilt("The large correlation matrix");
+        return squareMatrix(SquareKind::Correlations, true);
       } else {
         return squareMatrix(SquareKind::Correlations);
       }

@@ -336,6 +336,8 @@ int MATBRW(MatrixJob& m, char* texts, const char* titles) {
     }
     if (m.largeMatrix) {
       m.endKey = key;
+      m.endRow = t.row;
+      m.endColumn = t.column;
       return 2;
     }
   }
@@ -486,6 +488,8 @@ void EXTMAT(MatrixJob& m, int capacity) {
     }
     if (m.largeMatrix) {
       m.endKey = t.key;
+      m.endRow = t.row;
+      m.endColumn = t.column;
       return;
     }
   }

@@ -34,6 +34,7 @@ struct MatrixJob {
   CellWindow window = nullptr;        // CELCRW or CELTTW
   GraphRoutine graph = nullptr;       // the procedure's cell graph
   int endKey = 0;                     // out: an ending key kept for the large-matrix procedure
+  int endRow = 0, endColumn = 0;      // out: the browser's cursor with that key
 };
 
 // Views of the matrix screen; kLayoutSwitch asks for the other layout.

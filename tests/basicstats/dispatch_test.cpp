@@ -27,7 +27,6 @@ TEST_F(Dispatch, JobsGoToTheirProceduresWithTheirTitles) {
     const char* said;
   };
   const Case cases[] = {
-      {2, kSquareList, 51, "SCATTERGRAM ", 1, " The large correlation matrix is not built yet"},
       {2, kTwoLists, 60, "SCATTERGRAM ", 0, " The two-list matrix is not built yet"},
       {2, kSinglePairs, 60, "SCATTERGRAM ", 0, " Single correlations is not built yet"},
       {3, kTwoLists, 4, "T-test PLOT ", 0, " The two-list t-test matrix is not built yet"},

@@ -124,9 +124,11 @@ TEST(ZorBasInTmux, CorrelationMatrixPrintedToAReportFile) {
   ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
   tmux.send("Escape");
   EXPECT_EQ(tmux.waitExit(), 211);
-  // The report holds the matrix the browser showed, row by row.
+  // The report holds the matrix the screen showed, row by row; r = -.8 with 4 cases is not
+  // significant at .05, so the printed table leaves it out and says so.
   std::string report = TempDir::read(dir.path() + "/survey.d");
-  const char* rows[] = {"\xB3 A        \xB3   1.000000   \xB3   1.000000   \xB3   -.800000   \xB3",
-                        "\xB3 C        \xB3   -.800000   \xB3   -.800000   \xB3   1.000000   \xB3"};
+  const char* rows[] = {"\xB3 A        \xB3       1.000000      \xB3       1.000000      \xB3                     \xB3",
+                        "\xB3 C        \xB3                     \xB3                     \xB3       1.000000      \xB3",
+                        "Only significant coefficients are printed; p<.050"};
   for (const char* row : rows) EXPECT_NE(report.find(row), std::string::npos) << row << "\n" << report;
 }
