@@ -102,7 +102,7 @@ int showLargeBlock(const LargeBlock& b, BlockCursor& c, bool extended) {
   if (m.endKey == 0) return 27;
   c.row = m.endRow;
   c.column = m.endColumn;
-  return m.endKey;
+  return m.endKey << 8;  // the browser leaves with the scan code of the edge key
 }
 
 int largeMatrixScreen(const LargeBlock& b, BlockCursor& c) { return showLargeBlock(b, c, false); }
