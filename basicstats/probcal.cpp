@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <algorithm>
 #include <string>
 
 #include "basicstats/probdist.h"
@@ -66,7 +68,8 @@ double fisherZ(double r) { return 0.5 * std::log((1.0 + r) / (1.0 - r)); }
 // Both tails of |x|.
 float twoSided(double x, std::int32_t df) { return 2.0f * PROBT(static_cast<float>(x), df); }
 
-// The module's real range check (RNGCHK) for this window: " too small " or " too large " in reverse with a beep, result 1.
+// The module's real range check (RNGCHK) for this window: " too small " or " too large " in
+// reverse with a beep, result 1.
 int realRange(int row, int column, float x, float lo, float hi) {
   if (!(x < lo) && !(x > hi)) return 0;
   ShowRevMsg(row, column, x < lo ? " too small " : " too large ", 0);
@@ -74,22 +77,30 @@ int realRange(int row, int column, float x, float lo, float hi) {
   return 1;
 }
 
-// The module's value field (VALFLD) in its plain form: the value edited in place at (row, column) in width columns,
-// parsed as a 4-byte real or a 32-bit whole number. 0 accepted, 1 Esc (value kept).
+// The module's value field (VALFLD) in its plain form: the value edited in place at (row,
+// column) in width columns, parsed as a 4-byte real or a 32-bit whole number. 0 accepted,
+// 1 Esc (value kept).
 int entryField(double& value, bool whole, int row, int column, int width, int errorColumn) {
+  const auto n = static_cast<std::size_t>(width);
+  auto text = [&](double x) {
+    std::string t = whole ? formatInt(static_cast<std::int32_t>(x), width, ConvFlag::LeftJust)
+                          : formatFree(x, width, 7);
+    t.resize(n, ' ');
+    return t;
+  };
+  auto show = [&](double x) {
+    SETTT2();
+    CUPST(row, column, width, text(x).c_str());
+    XNORMA();
+  };
   char field[40];
-  std::memset(field, ' ', sizeof field);
-  const std::string shown = whole ? formatInt(static_cast<std::int32_t>(value), width,
-                                              ConvFlag::LeftJust)
-                                  : formatFree(value, width, 7);
-  std::memcpy(field, shown.data(), std::min<std::size_t>(shown.size(), static_cast<std::size_t>(width)));
+  std::memcpy(field, text(value).data(), n);
+  const std::span<const char> typedText(field, n);
   int mode = -1, key = 0, c = 1, e = 1;
   for (;;) {
     EDITLM(mode, key, row, column, field, width, width, c, e);
     if (key == 27) {
-      SETTT2();
-      CUPST(row, column, width, shown.c_str());
-      XNORMA();
+      show(value);
       return 1;
     }
     if (key != 13) continue;
@@ -98,12 +109,12 @@ int entryField(double& value, bool whole, int row, int column, int width, int er
     std::int16_t at = 1;
     double typed = 0.0;
     if (whole) {
-      std::int32_t n = 0;
-      READNU(ReadKind::Int32, ParseFlag::LeftJust, &n, at, std::span<const char>(field, static_cast<std::size_t>(width)), width, ok, overflow);
-      typed = n;
+      std::int32_t i = 0;
+      READNU(ReadKind::Int32, ParseFlag::LeftJust, &i, at, typedText, width, ok, overflow);
+      typed = i;
     } else {
       float x = 0.0f;
-      READNU(ReadKind::Real4, ParseFlag::FreeFormat, &x, at, std::span<const char>(field, static_cast<std::size_t>(width)), width, ok, overflow);
+      READNU(ReadKind::Real4, ParseFlag::FreeFormat, &x, at, typedText, width, ok, overflow);
       typed = x;
     }
     if (!ok) {
@@ -113,11 +124,7 @@ int entryField(double& value, bool whole, int row, int column, int width, int er
     }
     CLEARX(row, errorColumn, 12);
     value = typed;
-    const std::string now = whole ? formatInt(static_cast<std::int32_t>(typed), width, ConvFlag::LeftJust)
-                                  : formatFree(typed, width, 7);
-    SETTT2();
-    CUPST(row, column, width, (now + std::string(static_cast<std::size_t>(width), ' ')).c_str());
-    XNORMA();
+    show(value);
     return 0;
   }
 }
@@ -146,7 +153,8 @@ PrbEntry& prbEntry() {
 float PRBRES(int option, const double* v) {
   switch (option) {
     case 1:
-      return FPROB(static_cast<float>(v[0]), static_cast<std::int32_t>(v[1]), static_cast<std::int32_t>(v[2]));
+      return FPROB(static_cast<float>(v[0]), static_cast<std::int32_t>(v[1]),
+                   static_cast<std::int32_t>(v[2]));
     case 2:
       return PROBT(static_cast<float>(v[0]), static_cast<std::int32_t>(v[1]));
     case 3:
@@ -238,7 +246,8 @@ void PRBCAL(int option) {
   const std::string head = std::string(option == 6 ? "z" : "p") + "  = ";
   CUPST(resultRow, L, static_cast<int>(head.size()), head.c_str());
   SETTT2();
-  CUPST(resultRow, L + static_cast<int>(head.size()), static_cast<int>(shown.size()), shown.c_str());
+  const int at = L + static_cast<int>(head.size());
+  CUPST(resultRow, at, static_cast<int>(shown.size()), shown.c_str());
   XNORMA();
   line += head + shown;
   if (o.sided) {
@@ -249,7 +258,8 @@ void PRBCAL(int option) {
   const int dest = ZOR().outputDest;
   if (dest == 2 || dest == 3) {
     std::string out = squeeze(line);
-    if (o.sided) out += option == 9 ? " 2-sided " : o.sided == 2 ? " (2-sided test) " : " (1-sided test) ";
+    if (o.sided)
+      out += option == 9 ? " 2-sided " : o.sided == 2 ? " (2-sided test) " : " (1-sided test) ";
     CLRBUF();
     std::memcpy(B1().line, out.data(), std::min<std::size_t>(out.size(), sizeof B1().line));
     PRTLIN();
