@@ -11,9 +11,29 @@
 
 namespace zor::basic {
 
-// Packed lower triangle with diagonal (TRISIZ(nv) entries, row by row) and per-variable vectors.
+// Where a pass keeps its pairs. One list (first = 0): the packed lower triangle with diagonal,
+// the diagonal entry of a variable holding its own totals. Two lists held as one (the first
+// `first` variables, then the rest): row i of the second list against the whole first list at
+// (i - first) * first, then one entry a variable for its own totals.
+struct PairShape {
+  int nv = 0, first = 0;
+  int rowBegin() const { return first ? first : 1; }
+  int base(int i) const { return first ? (i - first) * first : packedIndex(i, 0); }
+  int length(int i) const { return first ? first : i; }
+  int diag(int i) const { return first ? (nv - first) * first + i : packedIndex(i, i); }
+  int size() const { return first ? (nv - first) * first + nv : TRISIZ(nv); }
+  // Calls f(i, j, k) for every pair: row i, column j, entry k.
+  template <class F>
+  void forPairs(F f) const {
+    for (int i = rowBegin(); i < nv; ++i)
+      for (int j = 0; j < length(i); ++j) f(i, j, base(i) + j);
+  }
+};
+
+// The pair arrays of a pass (shape.size() entries) and per-variable vectors.
 struct SquareArrays {
   int nv = 0;
+  PairShape shape;
   std::vector<float> coef, como, colMean, rowMean, colSD, rowSD;
   std::vector<double> weight;        // pair weight totals
   std::vector<std::int32_t> count;   // pair weights rounded (CNTRND)
@@ -25,14 +45,16 @@ struct SquareArrays {
   // of the row and column variables; the co-moments are in como8).
   std::vector<double> rowMean8, rowV8, colMean8, colV8;
 
-  void resize(int n);
+  void resize(int n, int first = 0);
 };
 
 // 0 done, 2 done with warnings, 1 zero variance in the double pairwise first pass,
-// 3 the case source stopped (read error or break).
-int MATCMP(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
+// 3 the case source stopped (read error or break). With first above 0 the list is two lists
+// held as one and the pairs are those of the first `first` variables against the rest.
+int MATCMP(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, int first = 0);
 
-// Kernels: 0 done, 1 done with warnings, 2 stopped (KPASS1: 1 zero variance).
+// Kernels over the pairs of a.shape: 0 done, 1 done with warnings, 2 stopped (KPASS1: 1 zero
+// variance).
 int KCASE4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
 int KCASE8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
 int KPAIR4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
