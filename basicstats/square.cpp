@@ -48,16 +48,24 @@ inline void axpyRow(T* c, const T* dx, T t, int n) {
   for (; j < n; ++j) c[j] = c[j] + dx[j] * t;
 }
 
+// The casewise co-moments of one case: C[k] += dx[column] * t[row] for every pair.
+template <class T, class V>
+inline void casewiseRows(T* c, const T* dx, const T* t, const PairShape& sh) {
+  if (!sh.listed.empty()) {
+    sh.forPairs([&](int i, int j, int k) { c[k] = c[k] + dx[j] * t[i]; });
+    return;
+  }
+  for (int i = sh.rowBegin(); i < sh.nv; ++i) axpyRow<T, V>(c + sh.base(i), dx, t[i], sh.length(i));
+}
+
 [[gnu::target_clones("avx2", "default")]] void casewiseRows4(float* c, const float* dx,
-                                                              const float* t, PairShape sh) {
-  for (int i = sh.rowBegin(); i < sh.nv; ++i)
-    axpyRow<float, v8f>(c + sh.base(i), dx, t[i], sh.length(i));
+                                                              const float* t, const PairShape& sh) {
+  casewiseRows<float, v8f>(c, dx, t, sh);
 }
 
 [[gnu::target_clones("avx2", "default")]] void casewiseRows8(double* c, const double* dx,
-                                                              const double* t, PairShape sh) {
-  for (int i = sh.rowBegin(); i < sh.nv; ++i)
-    axpyRow<double, v4d>(c + sh.base(i), dx, t[i], sh.length(i));
+                                                              const double* t, const PairShape& sh) {
+  casewiseRows<double, v4d>(c, dx, t, sh);
 }
 
 // 32-byte lanes of a width: the value vector and its mask vector.
@@ -107,8 +115,14 @@ inline void pairStep(const PairState<T>& s, int k, T x, T y, T w) {
 // the lanes.
 template <class T>
 [[gnu::always_inline]] inline void pairRows(const PairState<T>& state, const T* z,
-                                            const unsigned char* valid, PairShape sh, T w) {
+                                            const unsigned char* valid, const PairShape& sh, T w) {
   const PairState<T> s = state;  // local pointers: the stores cannot move them
+  if (!sh.listed.empty()) {
+    sh.forPairs([&](int i, int j, int k) {
+      if (valid[i] && valid[j]) pairStep(s, k, z[i], z[j], w);
+    });
+    return;
+  }
   using V = typename Lanes<T>::V;
   using I = typename Lanes<T>::I;
   constexpr int L = static_cast<int>(sizeof(V) / sizeof(T));
@@ -155,14 +169,14 @@ template <class T>
 
 [[gnu::target_clones("avx2", "default")]] void pairRows4(const PairState<float>& s, const float* z,
                                                           const unsigned char* valid,
-                                                          PairShape sh, float w) {
+                                                          const PairShape& sh, float w) {
   pairRows<float>(s, z, valid, sh, w);
 }
 
 [[gnu::target_clones("avx2", "default")]] void pairRows8(const PairState<double>& s,
                                                           const double* z,
                                                           const unsigned char* valid,
-                                                          PairShape sh, double w) {
+                                                          const PairShape& sh, double w) {
   pairRows<double>(s, z, valid, sh, w);
 }
 
@@ -182,8 +196,8 @@ bool fetchAll(const CaseRecord& rec, const VarList& list, int width, T* x) {
 
 // The casewise pass in either width; the finishing is the caller's.
 template <class T>
-int casewisePass(Engine& e, CaseSource& src, const VarList& list, PairShape sh, T* mean, T* v,
-                 T* como) {
+int casewisePass(Engine& e, CaseSource& src, const VarList& list, const PairShape& sh, T* mean,
+                 T* v, T* como) {
   const int nv = list.size(), width = src.width();
   std::vector<T> x(nv), prev(nv, T(0)), dx(nv), t(nv);
   CaseRecord rec;
@@ -225,7 +239,7 @@ int casewisePass(Engine& e, CaseSource& src, const VarList& list, PairShape sh, 
 
 // Casewise finishing: SDs (or RMS), coefficients, each variable's own entry SD^2 and 1.
 template <class T>
-void casewiseFinish(Engine& e, PairShape sh, const T* mean, T* sd, T* como, T* coef) {
+void casewiseFinish(Engine& e, const PairShape& sh, const T* mean, T* sd, T* como, T* coef) {
   bool& zero = e.jobopt.zeroFlag;
   const bool cross = e.opt.crossProducts;
   const double W = e.jobopt.validWeight;
@@ -273,16 +287,14 @@ inline double sdFrom8(Engine& e, double V) {
 // The values of one case for the pairwise passes: z[i] = value(i), or the marker when missing;
 // true when the case forms a pair of the shape (one list: a valid value, its pair with itself).
 template <class T, class F>
-bool fetchPairwise(const CaseRecord& rec, const VarList& list, PairShape sh, int width, T* z,
-                   unsigned char* valid, T marker, F value) {
-  bool inFirst = false, inRest = false;
+bool fetchPairwise(const CaseRecord& rec, const VarList& list, const PairShape& sh, int width,
+                   T* z, unsigned char* valid, T marker, F value) {
   for (int i = 0; i < list.size(); ++i) {
     const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
     valid[i] = !ISMISS(p, list.mdcode[i].data(), width);
     z[i] = valid[i] ? value(p, width, i) : marker;
-    if (valid[i]) (i < sh.first ? inFirst : inRest) = true;
   }
-  return sh.first ? inFirst && inRest : inRest;
+  return sh.formsPair(valid);
 }
 
 // The pairwise pass on z = (x - mu) / s with 8-byte pair accumulators, weights and update
@@ -323,9 +335,24 @@ int standardizedPass(Engine& e, CaseSource& src, const VarList& list, SquareArra
 
 }  // namespace
 
-void SquareArrays::resize(int n, int first) {
-  nv = n;
-  shape = PairShape{n, first};
+bool PairShape::formsPair(const unsigned char* valid) const {
+  bool formed = false;
+  if (!listed.empty()) {
+    forPairs([&](int i, int j, int) { formed = formed || (valid[i] && valid[j]); });
+    return formed;
+  }
+  bool inFirst = false, inRest = false;
+  for (int i = 0; i < nv; ++i)
+    if (valid[i]) (i < first ? inFirst : inRest) = true;
+  return first ? inFirst && inRest : inRest;
+}
+
+void SquareArrays::resize(int n, int first) { reshape(PairShape{n, first, {}}); }
+
+void SquareArrays::reshape(PairShape s) {
+  nv = s.nv;
+  const int n = s.nv;
+  shape = std::move(s);
   const auto np = static_cast<std::size_t>(shape.size());
   const auto nn = static_cast<std::size_t>(n);
   for (auto* v : {&coef, &como, &colMean, &rowMean, &colSD, &rowSD}) v->assign(np, 0.0f);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "basicstats/casesource.h"
@@ -14,20 +15,32 @@ namespace zor::basic {
 // Where a pass keeps its pairs. One list (first = 0): the packed lower triangle with diagonal,
 // the diagonal entry of a variable holding its own totals. Two lists held as one (the first
 // `first` variables, then the rest): row i of the second list against the whole first list at
-// (i - first) * first, then one entry a variable for its own totals.
+// (i - first) * first, then one entry a variable for its own totals. A list of pairs (listed
+// not empty): pair k of (row, column) at k, then one entry a variable.
 struct PairShape {
   int nv = 0, first = 0;
+  std::vector<std::pair<int, int>> listed;
   int rowBegin() const { return first ? first : 1; }
   int base(int i) const { return first ? (i - first) * first : packedIndex(i, 0); }
   int length(int i) const { return first ? first : i; }
-  int diag(int i) const { return first ? (nv - first) * first + i : packedIndex(i, i); }
-  int size() const { return first ? (nv - first) * first + nv : TRISIZ(nv); }
+  int pairs() const {
+    return !listed.empty() ? static_cast<int>(listed.size()) : first ? (nv - first) * first : 0;
+  }
+  int diag(int i) const { return !listed.empty() || first ? pairs() + i : packedIndex(i, i); }
+  int size() const { return !listed.empty() || first ? pairs() + nv : TRISIZ(nv); }
   // Calls f(i, j, k) for every pair: row i, column j, entry k.
   template <class F>
   void forPairs(F f) const {
+    if (!listed.empty()) {
+      for (std::size_t k = 0; k < listed.size(); ++k)
+        f(listed[k].first, listed[k].second, static_cast<int>(k));
+      return;
+    }
     for (int i = rowBegin(); i < nv; ++i)
       for (int j = 0; j < length(i); ++j) f(i, j, base(i) + j);
   }
+  // A case with these values forms a pair (one list: a valid value, its pair with itself).
+  bool formsPair(const unsigned char* valid) const;
 };
 
 // The pair arrays of a pass (shape.size() entries) and per-variable vectors.
@@ -46,6 +59,7 @@ struct SquareArrays {
   std::vector<double> rowMean8, rowV8, colMean8, colV8;
 
   void resize(int n, int first = 0);
+  void reshape(PairShape s);  // all arrays set to 0 for the pairs of s
 };
 
 // 0 done, 2 done with warnings, 1 zero variance in the double pairwise first pass,
