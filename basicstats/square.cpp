@@ -59,7 +59,8 @@ inline void casewiseRows(T* c, const T* dx, const T* t, const PairShape& sh) {
 }
 
 [[gnu::target_clones("avx2", "default")]] void casewiseRows4(float* c, const float* dx,
-                                                              const float* t, const PairShape& sh) {
+                                                              const float* t,
+                                                              const PairShape& sh) {
   casewiseRows<float, v8f>(c, dx, t, sh);
 }
 

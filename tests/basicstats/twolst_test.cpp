@@ -10,7 +10,9 @@
 
 #include "basicstats/marker.h"
 #include "basicstats/sigmark.h"
+#include "tests/basicstats/kernel_cases.h"
 #include "tests/basicstats/memory_source.h"
+#include "tests/basicstats/panel_fixture.h"
 #include "tests/basicstats/recording_sink.h"
 #include "tests/library/noecho_keys.h"
 #include "tests/library/screen_support.h"
@@ -64,11 +66,7 @@ const RCell kCasewise[6] = {
     {-0.8963668453, -0.04423138492, 0.9668399755, -0.12, 5},
 };
 
-struct KernelCase {
-  const char* name;
-  bool doublePrecision, pairwise;
-  double tol;  // r: the 4-byte results (8-byte sums narrowed once)
-};
+using test::KernelCase;
 
 class TwoListKernels : public ::testing::TestWithParam<KernelCase> {};
 
@@ -115,13 +113,8 @@ TEST_P(TwoListKernels, AgreeWithR) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, TwoListKernels,
-                         ::testing::Values(KernelCase{"TCASE4", false, false, 2e-6},
-                                           KernelCase{"TCASE8", true, false, 1e-7},
-                                           KernelCase{"TPAIR4", false, true, 2e-6},
-                                           KernelCase{"TPAIR8", true, true, 1e-7}),
-                         [](const ::testing::TestParamInfo<KernelCase>& c) {
-                           return std::string(c.param.name);
-                         });
+                         test::fourKernels("TCASE4", "TCASE8", "TPAIR4", "TPAIR8", 2e-6, 1e-7),
+                         test::KernelName());
 
 // A larger fixture: each cell equals the square matrix's cell of the same two variables.
 Rows fixture(int n) {
@@ -184,19 +177,7 @@ TEST(TwoLists, CellsEqualTheSquareMatrixOfTheSameVariables) {
 
 // The results loop: the t-test matrix screen first, then the panel's choices; no valid case
 // gives message 31 and back to the job panel.
-class TwoMat : public zor::testing::ScriptedTest {
- protected:
-  void SetUp() override {
-    ScriptedTest::SetUp();
-    resetResultsPanel();
-    p.engine = &e;
-    p.alpha = &alpha;
-    SIGBLK() = SigBlock{};
-  }
-  Engine e;
-  ResPanel p;
-  float alpha = 0.05f;
-};
+using TwoMat = test::PanelFixture;
 
 int matrixShown = 0;
 void countMatrix(SquareKind, const TwoLayers&) { ++matrixShown; }
