@@ -1,6 +1,7 @@
 #include "basicstats/pairs.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "basicstats/marker.h"
@@ -18,6 +19,14 @@ inline double widen(float v) { return isMark4(v) ? MARK8 : static_cast<double>(v
 inline double keep(double v, bool eightByte) { return eightByte ? v : widen(narrow(v)); }
 
 std::int16_t defaultBrowser(ResTable& t) { return RESBRW(t); }
+
+// The run the graph keys read.
+struct GraphRun {
+  const PairColumns* columns = nullptr;
+  const PairJob* job = nullptr;
+  const char* names = nullptr;
+};
+GraphRun graphRun;
 
 // The first 8 characters of name k.
 std::string nameOf(const char* names, int k) {
@@ -77,6 +86,7 @@ int showTable(const PairColumns& c, int columns, const std::string& upper,
   t.titleWidth = titleWidth;
   t.options = d.options;
   t.graph = graph;
+  t.graphMode = 32000;
   const int rc = pairBrowser()(t);
   key = t.key;
   return rc;
@@ -87,6 +97,51 @@ int showTable(const PairColumns& c, int columns, const std::string& upper,
 PairBrowser& pairBrowser() {
   static PairBrowser browser = defaultBrowser;
   return browser;
+}
+
+TTestPlot& tTestPlot() {
+  static TTestPlot plot = nullptr;
+  return plot;
+}
+
+Scattergram& scattergram() {
+  static Scattergram plot = nullptr;
+  return plot;
+}
+
+void PTGRAF(const void*, int, int, int& a, int&, int&, int&) {
+  const GraphRun& g = graphRun;
+  const int row = std::abs(a) - 1;
+  if (!tTestPlot() || !g.columns || row < 0 || row >= g.columns->rows) return;
+  const PairColumns& c = *g.columns;
+  const auto k = static_cast<std::size_t>(row), rows = static_cast<std::size_t>(c.rows);
+  const auto [X, Y] = g.job->pairs[k];
+  PairPlot plot;
+  plot.nameX = nameOf(g.names, X);
+  plot.nameY = nameOf(g.names, Y);
+  plot.t = c.table[k];
+  plot.p = c.table[rows + k];
+  plot.n = static_cast<std::int32_t>(c.table[2 * rows + k]);
+  if (plot.n <= 0) {
+    plot.meanX = plot.seX = plot.meanY = plot.seY = MARK8;
+  } else {
+    const double root = std::sqrt(static_cast<double>(plot.n));
+    plot.meanX = c.meanX[k];
+    plot.meanY = c.meanY[k];
+    plot.seX = keep(c.table[5 * rows + k] / root, c.eightByte);
+    plot.seY = keep(c.table[6 * rows + k] / root, c.eightByte);
+  }
+  tTestPlot()(plot);
+}
+
+void PSGRAF(const void*, int, int, int& a, int&, int&, int&) {
+  const GraphRun& g = graphRun;
+  const int row = std::abs(a) - 1;
+  if (!scattergram() || !g.job || row < 0 || row >= static_cast<int>(g.job->pairs.size())) return;
+  const auto [X, Y] = g.job->pairs[static_cast<std::size_t>(row)];
+  const auto& slot = g.job->distinct.slot;
+  scattergram()(slot[static_cast<std::size_t>(X)] + 1, slot[static_cast<std::size_t>(Y)] + 1,
+                nameOf(g.names, X), nameOf(g.names, Y));
 }
 
 int PPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
@@ -252,7 +307,7 @@ void PAIRSW(const Engine& e, PairColumns& c, bool regression) {
 }
 
 int PAIRTB(int kind, ResPanel& panel, CaseSource& src, const PairJob& job, const char* names,
-           SquareArrays& a, PairColumns& c, const PairGraphs& graphs) {
+           SquareArrays& a, PairColumns& c) {
   Engine& e = *panel.engine;
   const bool tTests = kind == 2;
   Display d;
@@ -265,6 +320,10 @@ int PAIRTB(int kind, ResPanel& panel, CaseSource& src, const PairJob& job, const
   panel.maySave = false;
   const bool computed = e.jobopt.validCases > 0;
   if (computed) PAIRRS(e, tTests, a, job, names, c);
+  graphRun = {&c, &job, names};
+  struct Forget {
+    ~Forget() { graphRun = {}; }
+  } forget;
   int width = 0;
   const std::string deletion = MDLINE(e, panel.weighted, width);
   const std::string blank(40, ' ');
@@ -273,7 +332,7 @@ int PAIRTB(int kind, ResPanel& panel, CaseSource& src, const PairJob& job, const
     int key = 0;
     for (;;) {
       showTable(c, 5, "    t       p        n   E(X-Y)  D(X-Y)", blank, titles,
-                std::max(width, 14), d, graphs.ttest, key);
+                std::max(width, 14), d, PTGRAF, key);
       if (key != kF8) return;
       DIGSWP(d);
     }
@@ -293,7 +352,7 @@ int PAIRTB(int kind, ResPanel& panel, CaseSource& src, const PairJob& job, const
     for (;;) {
       int key = 0;
       const int escaped = showTable(c, 7, upper, lower, titles, std::max(width, 29), d,
-                                    graphs.scatter, key);
+                                    PSGRAF, key);
       if (key != kF8) return escaped;
       DIGSWP(d);
     }

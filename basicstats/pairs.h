@@ -64,15 +64,30 @@ void PAIRSW(const Engine& e, PairColumns& c, bool regression);
 using PairBrowser = std::int16_t (*)(ResTable& t);
 PairBrowser& pairBrowser();
 
-// The graph keys of the two tables (the t-test plot and the scattergram of the pair).
-struct PairGraphs {
-  GraphRoutine ttest = nullptr;    // PTGRAF
-  GraphRoutine scatter = nullptr;  // PSGRAF
+// What the graph key of the t-test table hands to the t-test plot of a pair: the names, t, p
+// and n, and for X and Y the mean and its standard error (markers when n <= 0).
+struct PairPlot {
+  std::string nameX, nameY;
+  double t = 0, p = 0;
+  std::int32_t n = 0;
+  double meanX = 0, seX = 0, meanY = 0, seY = 0;
 };
+// The plots that the graph keys open (the graphing side installs them; none: the key does
+// nothing): the t-test plot, and the scattergram of the cases of two file variables (1-based).
+using TTestPlot = void (*)(const PairPlot& plot);
+using Scattergram = void (*)(int variableX, int variableY, const std::string& nameX,
+                             const std::string& nameY);
+TTestPlot& tTestPlot();
+Scattergram& scattergram();
+
+// The browser's graph keys of the t-test table and of the correlation tables for row a
+// (1-based, its absolute value) of the run that PAIRTB shows.
+void PTGRAF(const void* values, int ld, int ld2, int& a, int& b, int& selector, int& kind);
+void PSGRAF(const void* values, int ld, int ld2, int& a, int& b, int& selector, int& kind);
 
 // kind 1 correlations, 2 t-tests; names holds 8 characters a distinct variable. Returns 1
 // (back to the job panel) on every exit.
 int PAIRTB(int kind, ResPanel& panel, CaseSource& src, const PairJob& job, const char* names,
-           SquareArrays& a, PairColumns& c, const PairGraphs& graphs = {});
+           SquareArrays& a, PairColumns& c);
 
 }  // namespace zor::basic

@@ -188,7 +188,13 @@ struct Shown {
 std::vector<Shown> shown;
 std::vector<int> browseKeys;  // the keys that end the browses, in turn (27 when none left)
 
+int graphRow = 0;             // the row the graph key is pressed on in every browse (0 none)
+
 std::int16_t recordBrowse(ResTable& t) {
+  if (graphRow && t.graph && t.graphMode == 32000) {
+    int a = graphRow, b = 1, selector = t.graphMode, kind = 0;
+    t.graph(t.values, t.ld, t.ld2, a, b, selector, kind);
+  }
   const auto heads = static_cast<std::size_t>(t.columns * 8);
   shown.push_back({t.columns, t.cellWidth, t.rowHeadLength, t.options,
                    std::string(t.upperHeads, heads), std::string(t.lowerHeads, heads),
@@ -211,6 +217,7 @@ class PairDriver : public test::PanelFixture {
     PanelFixture::SetUp();
     shown.clear();
     browseKeys.clear();
+    graphRow = 0;
     msdShown = 0;
     saved_ = pairBrowser();
     savedMsd_ = msdBrowser();
@@ -282,6 +289,42 @@ TEST_F(PairDriver, OtherKeyInACorrelationTableEndsTheProcedure) {
   EXPECT_EQ(PAIRTB(1, p, src, job(src), kNames, a, c), 1);
   EXPECT_TRUE(console->keys.empty());
   EXPECT_EQ(shown.size(), 1u);
+}
+
+std::vector<PairPlot> plots;
+void recordPlot(const PairPlot& plot) { plots.push_back(plot); }
+std::vector<std::string> scatters;
+void recordScatter(int x, int y, const std::string& nx, const std::string& ny) {
+  scatters.push_back(std::to_string(x) + "," + std::to_string(y) + " " + nx + ny);
+}
+
+// The graph keys: the t-test plot gets the pair's means and their standard errors, the
+// scattergram the pair's two file variables.
+TEST_F(PairDriver, GraphKeysHandThePairToThePlots) {
+  plots.clear();
+  scatters.clear();
+  tTestPlot() = recordPlot;
+  scattergram() = recordScatter;
+  MemorySource src(4, kRows);
+  SquareArrays a;
+  PairColumns c;
+  graphRow = 5;
+  e.opt = {false, true, false, false};
+  zor::testing::pushScript(console, "<Esc>");
+  PAIRTB(2, p, src, job(src), kNames, a, c);
+  zor::testing::pushScript(console, "c<Esc>");
+  PAIRTB(1, p, src, job(src), kNames, a, c);
+  tTestPlot() = nullptr;
+  scattergram() = nullptr;
+  ASSERT_EQ(plots.size(), 1u);
+  const PairPlot& t = plots[0];
+  EXPECT_EQ(t.nameX + t.nameY, "v3      v1      ");
+  EXPECT_EQ(t.n, 6);
+  EXPECT_NEAR(t.t, -1.650404815, 1e-4);
+  EXPECT_NEAR(t.meanX, 4.95, 1e-6);
+  EXPECT_NEAR(t.seX, 2.613267431 / std::sqrt(6.0), 1e-6);
+  EXPECT_NEAR(t.seY, 2.366197137 / std::sqrt(6.0), 1e-6);
+  EXPECT_EQ(scatters, std::vector<std::string>{"4,2 v3      v1      "});
 }
 
 TEST_F(PairDriver, NoValidCaseGivesMessage31) {
