@@ -7,6 +7,7 @@
 namespace zor::basic {
 
 int TWOCMP(Engine& e, CaseSource& src, const VarList& list, int m, SquareArrays& a) {
+  e.jobopt.pairCounter = static_cast<std::int16_t>(m * (list.size() - m));
   const int rc = MATCMP(e, src, list, a, m);
   // A variable in both lists correlates exactly 1 with itself, unless warnings were given or
   // the double casewise kernel computed it.

@@ -155,6 +155,28 @@ TEST(Pairs, ProbabilityOfR) {
   }
 }
 
+// A full list: 500 pairs in single precision, 250 in double, each row its pair's result.
+TEST(Pairs, FullListsFillTheColumns) {
+  for (bool dbl : {false, true}) {
+    MemorySource src(dbl ? 8 : 4, kRows);
+    Engine e;
+    e.opt = {dbl, true, false, false};
+    ACCRST(e);
+    PairJob j{src.allVariables(), {}};
+    const int n = dbl ? kMaxPairs8 : kMaxPairs4;
+    for (int k = 0; k < n; ++k) j.pairs.push_back(k % 2 ? std::pair{3, 1} : std::pair{0, 3});
+    SquareArrays a;
+    PairColumns c;
+    ASSERT_EQ(PAIRCP(e, src, j, a), 0);
+    PAIRRS(e, false, a, j, kNames, c);
+    ASSERT_EQ(c.rows, n);
+    EXPECT_EQ(c.table.size(), static_cast<std::size_t>(7 * n));
+    EXPECT_NEAR(cell(c, 1, n - 2), 0.9978342511, 2e-6);
+    EXPECT_NEAR(cell(c, 1, n - 1), 0.9484910475, 2e-6);
+    EXPECT_EQ(c.rowHeads.substr(static_cast<std::size_t>(17 * (n - 1)), 17), "v3      -v1      ");
+  }
+}
+
 // Cross-products mode: the lines go through the origin; a pair with an empty overlap gives
 // markers and the warning.
 TEST(Pairs, CrossProductsAndEmptyPairs) {
