@@ -78,9 +78,10 @@ int realRange(int row, int column, float x, float lo, float hi) {
 }
 
 // The module's value field (VALFLD) in its plain form: the value edited in place at (row,
-// column) in width columns, parsed as a 4-byte real or a 32-bit whole number. 0 accepted,
-// 1 Esc (value kept).
-int entryField(double& value, bool whole, int row, int column, int width, int errorColumn) {
+// column) in width columns, parsed as a 4-byte real or a 32-bit whole number; a text that does
+// not parse is marked at (errorRow, errorColumn). 0 accepted, 1 Esc (value kept).
+int entryField(double& value, bool whole, int row, int column, int width, int errorRow,
+               int errorColumn) {
   const auto n = static_cast<std::size_t>(width);
   auto text = [&](double x) {
     std::string t = whole ? formatInt(static_cast<std::int32_t>(x), width, ConvFlag::LeftJust)
@@ -118,11 +119,11 @@ int entryField(double& value, bool whole, int row, int column, int width, int er
       typed = x;
     }
     if (!ok) {
-      ShowRevMsg(row, errorColumn, overflow ? " Too  Large  " : " Correct it ", 0);
+      ShowRevMsg(errorRow, errorColumn, overflow ? " Too  Large  " : " Correct it ", 0);
       BEEP(1);
       continue;
     }
-    CLEARX(row, errorColumn, 12);
+    CLEARX(errorRow, errorColumn, 12);
     value = typed;
     show(value);
     return 0;
@@ -217,7 +218,7 @@ void PRBCAL(int option) {
     const bool whole = isWhole(f.kind);
     double x = whole ? static_cast<double>(prbEntry().whole) : static_cast<double>(prbEntry().real);
     for (;;) {
-      if (entryField(x, whole, row, valueColumn, valueWidth, 30) == 1) {
+      if (entryField(x, whole, row, valueColumn, valueWidth, resultRow, 30) == 1) {
         RETRSC();
         CLEARX(LINEND(0), 1, 80);
         return;

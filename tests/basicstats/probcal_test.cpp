@@ -91,6 +91,7 @@ TEST_F(Calculator, OutOfRangeValuesAreEditedAgain) {
       {5, "0.999<Enter>", 19, " too large "},
       {8, "1<Enter>", 21, " too large "},
       {4, "0<Enter>", 18, " too small "},
+      {9, "x<Enter>", 21, " Correct it "},
   };
   for (const auto& c : cases) {
     console->shots.clear();
@@ -136,6 +137,22 @@ TEST_F(Calculator, ReportLines) {
     EXPECT_TRUE(console->keys.empty());
     EXPECT_EQ(zor::testing::TempDir::read("calc.d"), c.line);
   }
+}
+
+// Option 9's labels of 12 characters from column 22.
+TEST_F(Calculator, SingleMeanWindow) {
+  keys("10.5<Enter>2<Enter>25<Enter>10<Enter> ");
+  PRBCAL(9);
+  std::string window;
+  for (int r = 16; r <= 22; ++r) window += zor::testing::cells(last(r), 20, 26) + "\n";
+  EXPECT_EQ(window,
+            "│ sample mean = 10.5     │\n"
+            "│ SD          = 2        │\n"
+            "│ N           = 25       │\n"
+            "│ pop.mean    = 10       │\n"
+            "│                        │\n"
+            "│ p  = .232556           │\n"
+            "└─(2-sided test)── <esc> ┘\n");
 }
 
 // A field starts from the last value accepted in a field of its kind.
