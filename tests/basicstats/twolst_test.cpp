@@ -116,6 +116,23 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, TwoListKernels,
                          test::fourKernels("TCASE4", "TCASE8", "TPAIR4", "TPAIR8", 2e-6, 1e-7),
                          test::KernelName());
 
+// SS/(N-1): the pair SDs of correlations as R's sd over the pair's cases.
+TEST(TwoLists, SdOptionOnThePairSds) {
+  for (bool pairwise : {true, false}) {
+    MemorySource src(4, kSmall);
+    Engine e;
+    e.opt = {false, pairwise, false, true};
+    ACCRST(e);
+    SquareArrays a;
+    TwoLayers l;
+    ASSERT_EQ(TWOCMP(e, src, lists(src, {0, 1, 2}, {3, 1}), 3, a), 0);
+    TWOLAY(e, SquareKind::Correlations, a, 3, l);
+    // R: sd(v0), sd(v3) over the 7 cases of the pair; casewise over the 5 complete cases.
+    EXPECT_NEAR(l.firstSD[0], pairwise ? 2.6367368 : 3.114482300, 2e-6) << pairwise;
+    EXPECT_NEAR(l.secondSD[0], pairwise ? 2.725715284 : 3.186377253, 2e-6) << pairwise;
+  }
+}
+
 // A larger fixture: each cell equals the square matrix's cell of the same two variables.
 Rows fixture(int n) {
   unsigned s = 3;
