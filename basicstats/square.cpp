@@ -48,14 +48,25 @@ inline void axpyRow(T* c, const T* dx, T t, int n) {
   for (; j < n; ++j) c[j] = c[j] + dx[j] * t;
 }
 
+// The casewise co-moments of one case: C[k] += dx[column] * t[row] for every pair.
+template <class T, class V>
+inline void casewiseRows(T* c, const T* dx, const T* t, const PairShape& sh) {
+  if (!sh.listed.empty()) {
+    sh.forPairs([&](int i, int j, int k) { c[k] = c[k] + dx[j] * t[i]; });
+    return;
+  }
+  for (int i = sh.rowBegin(); i < sh.nv; ++i) axpyRow<T, V>(c + sh.base(i), dx, t[i], sh.length(i));
+}
+
 [[gnu::target_clones("avx2", "default")]] void casewiseRows4(float* c, const float* dx,
-                                                              const float* t, int nv) {
-  for (int i = 1; i < nv; ++i) axpyRow<float, v8f>(c + packedIndex(i, 0), dx, t[i], i);
+                                                              const float* t,
+                                                              const PairShape& sh) {
+  casewiseRows<float, v8f>(c, dx, t, sh);
 }
 
 [[gnu::target_clones("avx2", "default")]] void casewiseRows8(double* c, const double* dx,
-                                                              const double* t, int nv) {
-  for (int i = 1; i < nv; ++i) axpyRow<double, v4d>(c + packedIndex(i, 0), dx, t[i], i);
+                                                              const double* t, const PairShape& sh) {
+  casewiseRows<double, v4d>(c, dx, t, sh);
 }
 
 // 32-byte lanes of a width: the value vector and its mask vector.
@@ -101,20 +112,27 @@ inline void pairStep(const PairState<T>& s, int k, T x, T y, T w) {
   s.vy[k] = (s.vy[k] + dy * ey) * ratio;
 }
 
-// Row i of one case: pairs (i, j < i) whose z[j] is not the marker, pairStep across the lanes.
+// Row i of one case: the pairs (i, j) of the row whose z[j] is not the marker, pairStep across
+// the lanes.
 template <class T>
 [[gnu::always_inline]] inline void pairRows(const PairState<T>& state, const T* z,
-                                            const unsigned char* valid, int nv, T w) {
+                                            const unsigned char* valid, const PairShape& sh, T w) {
   const PairState<T> s = state;  // local pointers: the stores cannot move them
+  if (!sh.listed.empty()) {
+    sh.forPairs([&](int i, int j, int k) {
+      if (valid[i] && valid[j]) pairStep(s, k, z[i], z[j], w);
+    });
+    return;
+  }
   using V = typename Lanes<T>::V;
   using I = typename Lanes<T>::I;
   constexpr int L = static_cast<int>(sizeof(V) / sizeof(T));
-  for (int i = 1; i < nv; ++i) {
+  for (int i = sh.rowBegin(); i < sh.nv; ++i) {
     if (!valid[i]) continue;
-    const int base = packedIndex(i, 0);
+    const int base = sh.base(i), n = sh.length(i);
     const T x = z[i];
     int j = 0;
-    for (; j + L <= i; j += L) {
+    for (; j + L <= n; j += L) {
       const int k = base + j;
       V y, W, mx, vx, my, vy, c;
       I yb;
@@ -145,22 +163,22 @@ template <class T>
       vstore(s.vy + k, ok ? vy1 : vy);
       vstore(s.c + k, ok ? c1 : c);
     }
-    for (; j < i; ++j)
+    for (; j < n; ++j)
       if (valid[j]) pairStep(s, base + j, x, z[j], w);
   }
 }
 
 [[gnu::target_clones("avx2", "default")]] void pairRows4(const PairState<float>& s, const float* z,
-                                                          const unsigned char* valid, int nv,
-                                                          float w) {
-  pairRows<float>(s, z, valid, nv, w);
+                                                          const unsigned char* valid,
+                                                          const PairShape& sh, float w) {
+  pairRows<float>(s, z, valid, sh, w);
 }
 
 [[gnu::target_clones("avx2", "default")]] void pairRows8(const PairState<double>& s,
                                                           const double* z,
-                                                          const unsigned char* valid, int nv,
-                                                          double w) {
-  pairRows<double>(s, z, valid, nv, w);
+                                                          const unsigned char* valid,
+                                                          const PairShape& sh, double w) {
+  pairRows<double>(s, z, valid, sh, w);
 }
 
 // Reads the list's values of one case; false when one is missing (casewise).
@@ -179,7 +197,8 @@ bool fetchAll(const CaseRecord& rec, const VarList& list, int width, T* x) {
 
 // The casewise pass in either width; the finishing is the caller's.
 template <class T>
-int casewisePass(Engine& e, CaseSource& src, const VarList& list, T* mean, T* v, T* como) {
+int casewisePass(Engine& e, CaseSource& src, const VarList& list, const PairShape& sh, T* mean,
+                 T* v, T* como) {
   const int nv = list.size(), width = src.width();
   std::vector<T> x(nv), prev(nv, T(0)), dx(nv), t(nv);
   CaseRecord rec;
@@ -203,7 +222,7 @@ int casewisePass(Engine& e, CaseSource& src, const VarList& list, T* mean, T* v,
         PMUPD4(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
         t[i] = (x[i] - newMean) * w;
       }
-      casewiseRows4(como, dx.data(), t.data(), nv);
+      casewiseRows4(como, dx.data(), t.data(), sh);
     } else {
       double ratio;
       WADD8(e.wght, e.jobopt.validWeight, newW, ratio);
@@ -212,31 +231,33 @@ int casewisePass(Engine& e, CaseSource& src, const VarList& list, T* mean, T* v,
         PMUPD8(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
         t[i] = (x[i] - newMean) * w;
       }
-      casewiseRows8(como, dx.data(), t.data(), nv);
+      casewiseRows8(como, dx.data(), t.data(), sh);
     }
     for (int i = 0; i < nv; ++i) prev[i] = mean[i];
   }
   return 0;
 }
 
-// Casewise finishing: SDs (or RMS), coefficients, diagonal SD^2 and 1.
+// Casewise finishing: SDs (or RMS), coefficients, each variable's own entry SD^2 and 1.
 template <class T>
-void casewiseFinish(Engine& e, int nv, const T* mean, T* sd, T* como, T* coef) {
+void casewiseFinish(Engine& e, const PairShape& sh, const T* mean, T* sd, T* como, T* coef) {
   bool& zero = e.jobopt.zeroFlag;
   const bool cross = e.opt.crossProducts;
-  for (int i = 0; i < nv; ++i) {
+  const double W = e.jobopt.validWeight;
+  for (int i = 0; i < sh.nv; ++i) {
     if constexpr (sizeof(T) == 4)
       MOMSD4(sd[i], mean[i], zero, cross);
     else
       MOMSD8(sd[i], mean[i], zero, cross);
-    for (int j = 0; j < i; ++j) {
-      const int k = packedIndex(i, j);
-      if constexpr (sizeof(T) == 4)
-        CORFN4(e.jobopt.validWeight, como[k], mean[i] * mean[j], sd[i] * sd[j], coef[k], zero, cross);
-      else
-        CORFN8(e.jobopt.validWeight, como[k], mean[i] * mean[j], sd[i] * sd[j], coef[k], zero, cross);
-    }
-    const int kd = packedIndex(i, i);
+  }
+  sh.forPairs([&](int i, int j, int k) {
+    if constexpr (sizeof(T) == 4)
+      CORFN4(W, como[k], mean[i] * mean[j], sd[i] * sd[j], coef[k], zero, cross);
+    else
+      CORFN8(W, como[k], mean[i] * mean[j], sd[i] * sd[j], coef[k], zero, cross);
+  });
+  for (int i = 0; i < sh.nv; ++i) {
+    const int kd = sh.diag(i);
     como[kd] = sd[i] * sd[i];
     if (sd[i] > T(0))
       coef[kd] = T(1);
@@ -265,18 +286,16 @@ inline double sdFrom8(Engine& e, double V) {
 }
 
 // The values of one case for the pairwise passes: z[i] = value(i), or the marker when missing;
-// true when some value was valid.
+// true when the case forms a pair of the shape (one list: a valid value, its pair with itself).
 template <class T, class F>
-bool fetchPairwise(const CaseRecord& rec, const VarList& list, int width, T* z,
-                   unsigned char* valid, T marker, F value) {
-  bool anyValid = false;
+bool fetchPairwise(const CaseRecord& rec, const VarList& list, const PairShape& sh, int width,
+                   T* z, unsigned char* valid, T marker, F value) {
   for (int i = 0; i < list.size(); ++i) {
     const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
     valid[i] = !ISMISS(p, list.mdcode[i].data(), width);
     z[i] = valid[i] ? value(p, width, i) : marker;
-    anyValid = anyValid || valid[i];
   }
-  return anyValid;
+  return sh.formsPair(valid);
 }
 
 // The pairwise pass on z = (x - mu) / s with 8-byte pair accumulators, weights and update
@@ -298,28 +317,44 @@ int standardizedPass(Engine& e, CaseSource& src, const VarList& list, SquareArra
     e.wght.w8 = rec.w8;
     const double w = rec.w8;
     e.jobopt.totalWeight += w;
-    const bool anyValid = fetchPairwise(rec, list, width, z.data(), valid.data(), MARK8,
-                                        [mu, s](const std::uint8_t* p, int w8, int i) {
-                                          return (valueAsDouble(p, w8) - mu[i]) / s[i];
-                                        });
-    pairRows8(st, z.data(), valid.data(), nv, w);
+    const bool paired = fetchPairwise(rec, list, a.shape, width, z.data(), valid.data(), MARK8,
+                                      [mu, s](const std::uint8_t* p, int w8, int i) {
+                                        return (valueAsDouble(p, w8) - mu[i]) / s[i];
+                                      });
+    pairRows8(st, z.data(), valid.data(), a.shape, w);
     for (int i = 0; i < nv; ++i) {
       if (!valid[i]) continue;
-      const int kd = packedIndex(i, i);
+      const int kd = a.shape.diag(i);
       double newW, ratio, old;
       WADD8(e.wght, a.weight[kd], newW, ratio);
       PMUPD8(e.wght, z[i], a.rowMean8[kd], a.rowV8[kd], newW, ratio, old, false);
     }
-    if (anyValid) e.jobopt.validWeight += w;
+    if (paired) e.jobopt.validWeight += w;
   }
   return 0;
 }
 
 }  // namespace
 
-void SquareArrays::resize(int n) {
-  nv = n;
-  const auto np = static_cast<std::size_t>(TRISIZ(n));
+bool PairShape::formsPair(const unsigned char* valid) const {
+  bool formed = false;
+  if (!listed.empty()) {
+    forPairs([&](int i, int j, int) { formed = formed || (valid[i] && valid[j]); });
+    return formed;
+  }
+  bool inFirst = false, inRest = false;
+  for (int i = 0; i < nv; ++i)
+    if (valid[i]) (i < first ? inFirst : inRest) = true;
+  return first ? inFirst && inRest : inRest;
+}
+
+void SquareArrays::resize(int n, int first) { reshape(PairShape{n, first, {}}); }
+
+void SquareArrays::reshape(PairShape s) {
+  nv = s.nv;
+  const int n = s.nv;
+  shape = std::move(s);
+  const auto np = static_cast<std::size_t>(shape.size());
   const auto nn = static_cast<std::size_t>(n);
   for (auto* v : {&coef, &como, &colMean, &rowMean, &colSD, &rowSD}) v->assign(np, 0.0f);
   weight.assign(np, 0.0);
@@ -333,22 +368,24 @@ void SquareArrays::resize(int n) {
 int KCASE4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
   const int nv = list.size();
   std::vector<float> v(static_cast<std::size_t>(nv), 0.0f);
-  if (casewisePass<float>(e, src, list, a.mean.data(), v.data(), a.como.data()) == 2) return 2;
+  if (casewisePass<float>(e, src, list, a.shape, a.mean.data(), v.data(), a.como.data()) == 2)
+    return 2;
   ENDPAS(e);
   if (e.jobopt.validWeight > 0.0) {
     a.sd = v;
-    casewiseFinish<float>(e, nv, a.mean.data(), a.sd.data(), a.como.data(), a.coef.data());
+    casewiseFinish<float>(e, a.shape, a.mean.data(), a.sd.data(), a.como.data(), a.coef.data());
   }
   return WRNCOD(e);
 }
 
 int KCASE8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
-  const int nv = list.size();
-  if (casewisePass<double>(e, src, list, a.mean8.data(), a.v8.data(), a.como8.data()) == 2) return 2;
+  if (casewisePass<double>(e, src, list, a.shape, a.mean8.data(), a.v8.data(), a.como8.data()) == 2)
+    return 2;
   ENDPAS(e);
   if (e.jobopt.validWeight > 0.0) {
     a.sd8 = a.v8;
-    casewiseFinish<double>(e, nv, a.mean8.data(), a.sd8.data(), a.como8.data(), a.coef8.data());
+    casewiseFinish<double>(e, a.shape, a.mean8.data(), a.sd8.data(), a.como8.data(),
+                           a.coef8.data());
   }
   return WRNCOD(e);
 }
@@ -384,15 +421,15 @@ int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, con
       exact = false;
       for (std::size_t k = 0; k < np; ++k) a.weight[k] = wf[k];
     }
-    const bool anyValid = fetchPairwise(rec, list, width, z.data(), valid.data(), MARK4,
-                                        [](const std::uint8_t* p, int w4, int) {
-                                          return valueAsFloat(p, w4);
-                                        });
+    const bool paired = fetchPairwise(rec, list, a.shape, width, z.data(), valid.data(), MARK4,
+                                      [](const std::uint8_t* p, int w4, int) {
+                                        return valueAsFloat(p, w4);
+                                      });
     if (exact) {
-      pairRows4(st, z.data(), valid.data(), nv, w);
+      pairRows4(st, z.data(), valid.data(), a.shape, w);
       for (int i = 0; i < nv; ++i) {
         if (!valid[i]) continue;
-        const int kd = packedIndex(i, i);
+        const int kd = a.shape.diag(i);
         const float newW = wf[kd] + w;
         const float ratio = wf[kd] / newW;
         wf[kd] = newW;
@@ -400,21 +437,21 @@ int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, con
         PMUPD4(e.wght, z[i], a.rowMean[kd], a.rowSD[kd], newW, ratio, old, false);
       }
     } else {
+      a.shape.forPairs([&](int i, int j, int k) {
+        if (valid[i] && valid[j])
+          PMPAR4(e.wght, z[i], z[j], a.weight[k], a.rowMean[k], a.rowSD[k], a.colMean[k],
+                 a.colSD[k], a.como[k]);
+      });
       for (int i = 0; i < nv; ++i) {
         if (!valid[i]) continue;
-        const int base = packedIndex(i, 0);
-        for (int j = 0; j < i; ++j)
-          if (valid[j])
-            PMPAR4(e.wght, z[i], z[j], a.weight[base + j], a.rowMean[base + j], a.rowSD[base + j],
-                   a.colMean[base + j], a.colSD[base + j], a.como[base + j]);
-        const int kd = base + i;
+        const int kd = a.shape.diag(i);
         double newW;
         float ratio, old;
         WADD4(e.wght, a.weight[kd], newW, ratio);
         PMUPD4(e.wght, z[i], a.rowMean[kd], a.rowSD[kd], newW, ratio, old, false);
       }
     }
-    if (anyValid) e.jobopt.validWeight += static_cast<double>(w);
+    if (paired) e.jobopt.validWeight += static_cast<double>(w);
   }
   if (exact)
     for (std::size_t k = 0; k < np; ++k) a.weight[k] = wf[k];
@@ -427,13 +464,12 @@ int KPAIR4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
   if (!(e.jobopt.validWeight > 0.0)) return WRNCOD(e);
   const bool cross = e.opt.crossProducts;
   bool& zero = e.jobopt.zeroFlag;
+  a.shape.forPairs([&](int, int, int k) {
+    const double w = roundAndTest(e, a, k);
+    CORPR4(a.rowMean[k], a.rowSD[k], a.colMean[k], a.colSD[k], w, a.como[k], a.coef[k], zero, cross);
+  });
   for (int i = 0; i < list.size(); ++i) {
-    for (int j = 0; j < i; ++j) {
-      const int k = packedIndex(i, j);
-      const double w = roundAndTest(e, a, k);
-      CORPR4(a.rowMean[k], a.rowSD[k], a.colMean[k], a.colSD[k], w, a.como[k], a.coef[k], zero, cross);
-    }
-    const int kd = packedIndex(i, i);
+    const int kd = a.shape.diag(i);
     roundAndTest(e, a, kd);
     const float m = a.rowMean[kd];
     a.colMean[kd] = m;
@@ -499,53 +535,53 @@ int KPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
   ENDPAS(e);
   const bool cross = e.opt.crossProducts;
   bool& zero = e.jobopt.zeroFlag;
-  for (int i = 0; i < list.size(); ++i) {
+  a.shape.forPairs([&](int i, int j, int k) {
     const double mui = a.mean8[i], si = a.sd8[i];
-    for (int j = 0; j < i; ++j) {
-      const double muj = a.mean8[j], sj = a.sd8[j];
-      const int k = packedIndex(i, j);
-      const double w = roundAndTest(e, a, k);
-      if (!(w > 0.0)) {
-        zero = true;
-        a.coef[k] = MARK4;
-        continue;
-      }
-      const double mi = a.rowMean8[k], vi = a.rowV8[k], mj = a.colMean8[k], vj = a.colV8[k];
-      const double c = a.como8[k] / w;
-      a.rowMean[k] = static_cast<float>(mi * si + mui);
-      a.colMean[k] = static_cast<float>(mj * sj + muj);
-      double q, r = 0.0, cm = 0.0;
-      if (!cross) {
-        const double ri = sdFrom8(e, vi), rj = sdFrom8(e, vj);
-        a.rowSD[k] = static_cast<float>(ri * si);
-        a.colSD[k] = static_cast<float>(rj * sj);
-        q = ri * rj;
-        if (q > 0.0) {
-          r = clamp1(c / q);
-          cm = r * q * si * sj;
-        }
-      } else {
-        const double Qi = ((mi * mi + vi) * si + 2.0 * mui * mi) * si + mui * mui;
-        const double Qj = ((mj * mj + vj) * sj + 2.0 * muj * mj) * sj + muj * muj;
-        const double ri = sdFrom8(e, Qi), rj = sdFrom8(e, Qj);
-        a.rowSD[k] = static_cast<float>(ri);
-        a.colSD[k] = static_cast<float>(rj);
-        q = ri * rj;
-        const double P = si * sj * (c + mi * mj) + si * muj * mi + sj * mui * mj + mui * muj;
-        if (q > 0.0) {
-          r = clamp1(P / q);
-          cm = P;
-        }
-      }
+    const double muj = a.mean8[j], sj = a.sd8[j];
+    const double w = roundAndTest(e, a, k);
+    if (!(w > 0.0)) {
+      zero = true;
+      a.coef[k] = MARK4;
+      return;
+    }
+    const double mi = a.rowMean8[k], vi = a.rowV8[k], mj = a.colMean8[k], vj = a.colV8[k];
+    const double c = a.como8[k] / w;
+    a.rowMean[k] = static_cast<float>(mi * si + mui);
+    a.colMean[k] = static_cast<float>(mj * sj + muj);
+    double q, r = 0.0, cm = 0.0;
+    if (!cross) {
+      const double ri = sdFrom8(e, vi), rj = sdFrom8(e, vj);
+      a.rowSD[k] = static_cast<float>(ri * si);
+      a.colSD[k] = static_cast<float>(rj * sj);
+      q = ri * rj;
       if (q > 0.0) {
-        a.coef[k] = static_cast<float>(r);
-        a.como[k] = static_cast<float>(cm);
-      } else {
-        zero = true;
-        a.coef[k] = a.como[k] = MARK4;
+        r = clamp1(c / q);
+        cm = r * q * si * sj;
+      }
+    } else {
+      const double Qi = ((mi * mi + vi) * si + 2.0 * mui * mi) * si + mui * mui;
+      const double Qj = ((mj * mj + vj) * sj + 2.0 * muj * mj) * sj + muj * muj;
+      const double ri = sdFrom8(e, Qi), rj = sdFrom8(e, Qj);
+      a.rowSD[k] = static_cast<float>(ri);
+      a.colSD[k] = static_cast<float>(rj);
+      q = ri * rj;
+      const double P = si * sj * (c + mi * mj) + si * muj * mi + sj * mui * mj + mui * muj;
+      if (q > 0.0) {
+        r = clamp1(P / q);
+        cm = P;
       }
     }
-    const int kd = packedIndex(i, i);
+    if (q > 0.0) {
+      a.coef[k] = static_cast<float>(r);
+      a.como[k] = static_cast<float>(cm);
+    } else {
+      zero = true;
+      a.coef[k] = a.como[k] = MARK4;
+    }
+  });
+  for (int i = 0; i < list.size(); ++i) {
+    const double mui = a.mean8[i], si = a.sd8[i];
+    const int kd = a.shape.diag(i);
     CNTRND(a.weight.data(), a.count.data(), kd);
     a.rowMean[kd] = a.colMean[kd] = static_cast<float>(mui);
     double sdi = si;
@@ -559,9 +595,9 @@ int KPAIR8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
   return WRNCOD(e);
 }
 
-int MATCMP(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
+int MATCMP(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, int first) {
   beginRun();
-  a.resize(list.size());
+  a.resize(list.size(), first);
   int rc;
   if (e.opt.pairwise && !e.opt.doublePrecision) {
     rc = KPAIR4(e, src, list, a);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "basicstats/casesource.h"
@@ -11,9 +12,41 @@
 
 namespace zor::basic {
 
-// Packed lower triangle with diagonal (TRISIZ(nv) entries, row by row) and per-variable vectors.
+// Where a pass keeps its pairs. One list (first = 0): the packed lower triangle with diagonal,
+// the diagonal entry of a variable holding its own totals. Two lists held as one (the first
+// `first` variables, then the rest): row i of the second list against the whole first list at
+// (i - first) * first, then one entry a variable for its own totals. A list of pairs (listed
+// not empty): pair k of (row, column) at k, then one entry a variable.
+struct PairShape {
+  int nv = 0, first = 0;
+  std::vector<std::pair<int, int>> listed;
+  int rowBegin() const { return first ? first : 1; }
+  int base(int i) const { return first ? (i - first) * first : packedIndex(i, 0); }
+  int length(int i) const { return first ? first : i; }
+  int pairs() const {
+    return !listed.empty() ? static_cast<int>(listed.size()) : first ? (nv - first) * first : 0;
+  }
+  int diag(int i) const { return !listed.empty() || first ? pairs() + i : packedIndex(i, i); }
+  int size() const { return !listed.empty() || first ? pairs() + nv : TRISIZ(nv); }
+  // Calls f(i, j, k) for every pair: row i, column j, entry k.
+  template <class F>
+  void forPairs(F f) const {
+    if (!listed.empty()) {
+      for (std::size_t k = 0; k < listed.size(); ++k)
+        f(listed[k].first, listed[k].second, static_cast<int>(k));
+      return;
+    }
+    for (int i = rowBegin(); i < nv; ++i)
+      for (int j = 0; j < length(i); ++j) f(i, j, base(i) + j);
+  }
+  // A case with these values forms a pair (one list: a valid value, its pair with itself).
+  bool formsPair(const unsigned char* valid) const;
+};
+
+// The pair arrays of a pass (shape.size() entries) and per-variable vectors.
 struct SquareArrays {
   int nv = 0;
+  PairShape shape;
   std::vector<float> coef, como, colMean, rowMean, colSD, rowSD;
   std::vector<double> weight;        // pair weight totals
   std::vector<std::int32_t> count;   // pair weights rounded (CNTRND)
@@ -25,14 +58,17 @@ struct SquareArrays {
   // of the row and column variables; the co-moments are in como8).
   std::vector<double> rowMean8, rowV8, colMean8, colV8;
 
-  void resize(int n);
+  void resize(int n, int first = 0);
+  void reshape(PairShape s);  // all arrays set to 0 for the pairs of s
 };
 
 // 0 done, 2 done with warnings, 1 zero variance in the double pairwise first pass,
-// 3 the case source stopped (read error or break).
-int MATCMP(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
+// 3 the case source stopped (read error or break). With first above 0 the list is two lists
+// held as one and the pairs are those of the first `first` variables against the rest.
+int MATCMP(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, int first = 0);
 
-// Kernels: 0 done, 1 done with warnings, 2 stopped (KPASS1: 1 zero variance).
+// Kernels over the pairs of a.shape: 0 done, 1 done with warnings, 2 stopped (KPASS1: 1 zero
+// variance).
 int KCASE4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
 int KCASE8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
 int KPAIR4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a);
