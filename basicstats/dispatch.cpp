@@ -11,6 +11,8 @@
 #include "basicstats/matsav.h"
 #include "basicstats/matscr.h"
 #include "basicstats/bigmat.h"
+#include "basicstats/pairs.h"
+#include "basicstats/twolst.h"
 #include "basicstats/modmsg.h"
 #include "basicstats/pendbas.h"
 #include "basicstats/rdcase.h"
@@ -108,7 +110,50 @@ int showLargeBlock(const LargeBlock& b, BlockCursor& c, bool extended) {
 int largeMatrixScreen(const LargeBlock& b, BlockCursor& c) { return showLargeBlock(b, c, false); }
 int largeExtended(const LargeBlock& b, BlockCursor& c) { return showLargeBlock(b, c, true); }
 
-int squareMatrix(SquareKind kind, bool large = false) {
+// The two-list layers (column-major, the first list giving the rows) as the matrix screen
+// reads them (row-major). After t-tests the first-mean layer holds p and the second D.
+BlockLayers twoView;
+std::string twoNames;
+
+MatrixJob& twoListJob(SquareKind kind, const TwoLayers& l) {
+  const int R = l.m, C = l.q;
+  const std::size_t cells = static_cast<std::size_t>(R) * static_cast<std::size_t>(C);
+  auto rowMajor = [&](const auto& from, auto& to) {
+    to.assign(cells, {});
+    for (int a = 0; a < R; ++a)
+      for (int k = 0; k < C; ++k)
+        if (static_cast<std::size_t>(k * R + a) < from.size()) to[static_cast<std::size_t>(a * C + k)] = from[static_cast<std::size_t>(k * R + a)];
+  };
+  const bool tTests = kind == SquareKind::TTests;
+  rowMajor(l.coef, twoView.coef);
+  rowMajor(l.count, twoView.count);
+  rowMajor(tTests ? l.secondMean : l.firstMean, twoView.rowMean);
+  rowMajor(tTests ? l.firstMean : l.secondMean, twoView.colMean);
+  rowMajor(tTests ? l.secondSD : l.firstSD, twoView.rowSD);
+  rowMajor(tTests ? l.firstSD : l.secondSD, twoView.colSD);
+  MatrixJob& m = MATJOB();
+  m.tTests = tTests;
+  m.square = false;
+  m.largeMatrix = false;
+  m.rows = R;
+  m.columns = C;
+  m.rowNames = twoNames.data();
+  m.columnNames = twoNames.data() + static_cast<std::size_t>(8 * R);
+  m.coef = twoView.coef.data();
+  m.rowMean = twoView.rowMean.data();
+  m.colMean = twoView.colMean.data();
+  m.rowSD = twoView.rowSD.data();
+  m.colSD = twoView.colSD.data();
+  m.count = twoView.count.data();
+  return m;
+}
+
+void twoListScreen(SquareKind kind, const TwoLayers& l) { MATSCR(twoListJob(kind, l)); }
+void twoListExtended(const TwoLayers& l) { EXTMAT(twoListJob(SquareKind::Correlations, l), 1250); }
+
+enum class Shape { Square, Large, TwoLists, Pairs };
+
+int squareMatrix(SquareKind kind, Shape shape = Shape::Square) {
   const auto& jo = jobOptions();
   const auto& s = panelSettings();
   const auto& t = listTables();
@@ -125,8 +170,29 @@ int squareMatrix(SquareKind kind, bool large = false) {
   VarList list;
   std::vector<std::string> names;
   std::string packed;
-  for (int i = 0; i < jo.listLength; ++i) {
-    int v = t.list[static_cast<std::size_t>(i)];
+  // One list; two lists: the row list, then the column list; pairs: the distinct variables.
+  std::vector<std::int16_t> variables;
+  std::vector<std::pair<int, int>> pairs;
+  if (shape == Shape::TwoLists) {
+    const int n = std::min<int>(jo.rowLength + jo.listLength, static_cast<int>(t.list.size()));
+    variables.assign(t.list.begin(), t.list.begin() + std::max(n, 0));
+  } else if (shape == Shape::Pairs) {
+    auto at = [&](std::int16_t v) {
+      auto it = std::find(variables.begin(), variables.end(), v);
+      if (it != variables.end()) return static_cast<int>(it - variables.begin());
+      variables.push_back(v);
+      return static_cast<int>(variables.size() - 1);
+    };
+    const std::size_t n = std::min(t.list.size(), t.list2.size());
+    for (std::size_t i = 0; i < n && i < static_cast<std::size_t>(jo.listLength); ++i) {
+      const int x = at(t.list[i]);
+      const int y = at(t.list2[i]);
+      pairs.emplace_back(x, y);
+    }
+  } else {
+    variables.assign(t.list.begin(), t.list.begin() + std::min<int>(jo.listLength, static_cast<int>(t.list.size())));
+  }
+  for (std::int16_t v : variables) {
     list.slot.push_back(v - 1);
     std::array<std::uint8_t, 8> code{};
     const auto& md = pf.missing[static_cast<std::size_t>(v - 1)];
@@ -164,8 +230,22 @@ int squareMatrix(SquareKind kind, bool large = false) {
   SquareArrays arrays;
   SquareLayers layers;
   DataFileCases cases;
-  if (large) {
-    std::vector<std::int16_t> numbers(t.list.begin(), t.list.begin() + jo.listLength);
+  if (shape == Shape::TwoLists) {
+    twoNames = packed;
+    TwoScreens two;
+    two.matrix = twoListScreen;
+    if (kind == SquareKind::Correlations) two.extended = twoListExtended;
+    TwoLayers twoLayers;
+    return TWOMAT(kind == SquareKind::TTests ? 2 : 1, panel, cases, list, jo.rowLength, packed.c_str(), 8, arrays,
+                  twoLayers, two);
+  }
+  if (shape == Shape::Pairs) {
+    PairColumns columns;
+    return PAIRTB(kind == SquareKind::TTests ? 2 : 1, panel, cases, PairJob{list, pairs}, packed.c_str(), arrays,
+                  columns);
+  }
+  if (shape == Shape::Large) {
+    std::vector<std::int16_t> numbers(variables.begin(), variables.end());
     LargeScreens largeScreens;
     largeScreens.matrix = largeMatrixScreen;
     largeScreens.extended = largeExtended;
@@ -267,21 +347,18 @@ int dispatchJob(std::int16_t job) {
   switch (job) {
     case kJobCorrelations:
       setTitle("SCATTERGRAM");
-      if (jo.listKind == kTwoLists) notBuilt("The two-list matrix");
-      else if (jo.listKind == kSinglePairs) notBuilt("Single correlations");
-      else if (jo.nvars > 50) {
+      if (jo.listKind == kTwoLists) return squareMatrix(SquareKind::Correlations, Shape::TwoLists);
+      if (jo.listKind == kSinglePairs) return squareMatrix(SquareKind::Correlations, Shape::Pairs);
+      if (jo.nvars > 50) {
         jo.large = 1;
-        return squareMatrix(SquareKind::Correlations, true);
-      } else {
-        return squareMatrix(SquareKind::Correlations);
+        return squareMatrix(SquareKind::Correlations, Shape::Large);
       }
-      return 1;
+      return squareMatrix(SquareKind::Correlations);
     case kJobDependentT:
       setTitle("T-test PLOT");
-      if (jo.listKind == kTwoLists) notBuilt("The two-list t-test matrix");
-      else if (jo.listKind == kSinglePairs) notBuilt("Single t-tests");
-      else return squareMatrix(SquareKind::TTests);
-      return 1;
+      if (jo.listKind == kTwoLists) return squareMatrix(SquareKind::TTests, Shape::TwoLists);
+      if (jo.listKind == kSinglePairs) return squareMatrix(SquareKind::TTests, Shape::Pairs);
+      return squareMatrix(SquareKind::TTests);
     case kJobIndependentT:
       setTitle("T-test PLOT");
       return independentTTest();

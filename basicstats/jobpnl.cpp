@@ -1,5 +1,6 @@
 // The job panel (see jobpnl.h).
 #include "basicstats/jobpnl.h"
+#include "basicstats/probcal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -692,7 +693,7 @@ Act act(std::int16_t& job) {
   }
   if (p.page == 8) {
     PRNOPN();
-    notBuilt("The probability calculator");
+    PRBCAL(p.current);
     return Act::Stay;
   }
   int job0 = kPageJob[p.page];

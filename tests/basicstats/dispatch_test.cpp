@@ -19,32 +19,6 @@ namespace {
 
 class Dispatch : public testing::ScriptedTest {};
 
-TEST_F(Dispatch, JobsGoToTheirProceduresWithTheirTitles) {
-  struct Case {
-    std::int16_t job, kind, nvars;
-    const char* title;
-    int large;
-    const char* said;
-  };
-  const Case cases[] = {
-      {2, kTwoLists, 60, "SCATTERGRAM ", 0, " The two-list matrix is not built yet"},
-      {2, kSinglePairs, 60, "SCATTERGRAM ", 0, " Single correlations is not built yet"},
-      {3, kTwoLists, 4, "T-test PLOT ", 0, " The two-list t-test matrix is not built yet"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.job);
-    auto& jo = jobOptions();
-    jo = JobOptions{};
-    jo.listKind = c.kind;
-    jo.nvars = jo.listLength = c.nvars;
-    testing::pushScript(screen, "x");
-    EXPECT_EQ(dispatchJob(c.job), 1);
-    EXPECT_EQ(std::string(GTITLE(), 12), c.title);
-    EXPECT_EQ(jo.large, c.large);
-    EXPECT_EQ(console->shots.back().row(25).rfind(c.said, 0), 0u) << console->shots.back().row(25);
-  }
-}
-
 TEST_F(Dispatch, GraphHookLeavesTheScreenAsItWasWithoutAViewer) {
   testing::TempDir dir;
   testing::ScopedEnv path("PATH", dir.path());
