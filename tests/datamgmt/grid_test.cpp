@@ -1,0 +1,62 @@
+// The grid of the loaded file: header rows, case column, cells (missing values blank, text
+// values in place of codes on request) and the status line, compared as screen text.
+#include <gtest/gtest.h>
+
+#include "tests/datamgmt/dm_support.h"
+#include "tests/support/zorfil_fixture.h"
+
+namespace zor::testing {
+namespace {
+
+class Grid : public DataManagerTest {
+ protected:
+  void SetUp() override {
+    DataManagerTest::SetUp();
+    TempDir::write("survey.zor", sampleSurvey(8).build());
+    ASSERT_TRUE(load("survey.zor"));
+  }
+  std::string rows(int from, int to) const { return screen->text(from, to); }
+};
+
+TEST_F(Grid, SurveyFileAsBrowsed) {
+  ASSERT_EQ(datmgmt::GridScreen(), 0);
+  EXPECT_EQ(rows(1, 9),
+            "┌────────────────────────────────────────────────────────────────────── BROWSE ┐\n"
+            "│ File: survey.zor                                                             │\n"
+            "├──────────────────────────────────────────────────────────────────────────────┤\n"
+            "│    1      2      3        4                                                  │\n"
+            "│  AGE    SEX SEXFAT     MEAN                                                  │\n"
+            "├──────────────────────────────────────────────────────────────────────────────┤\n"
+            "│1 31.     2.     1.   16.500                                                  │\n"
+            "│2         1.           --                                                     │\n"
+            "│3         9.     2.                                                           │\n");
+  EXPECT_EQ(line(25), " File: survey.zor  4v * 3c /E                      <cr> or <esc>-exit   F9-Help");
+}
+
+TEST_F(Grid, TextValuesAndCaseNamesOnTheirKeys) {
+  keys({0x3B00, 0x3E00, kDown, kRight, kEsc});  // F1, F4, then a move
+  EXPECT_EQ(datmgmt::BrowseData(), 0);
+  EXPECT_EQ(rows(4, 9),
+            "│         1      2      3        4                                             │\n"
+            "│  CASE AGE    SEX SEXFAT     MEAN                                             │\n"
+            "├──────────────────────────────────────────────────────────────────────────────┤\n"
+            "│ann    31. FEMALE   MALE   16.500                                             │\n"
+            "│bob          MALE           --                                                │\n"
+            "│           UNKNOW FEMALE                                                      │\n");
+  EXPECT_EQ(datmgmt::gridView().currentCase, 1);
+  EXPECT_EQ(datmgmt::gridView().currentVariable, 1);
+}
+
+TEST_F(Grid, CaseNameHeadingByLength) {
+  zorfil::DataFile& f = datmgmt::DM().file;
+  const std::pair<int, const char*> cases[] = {{3, "C."}, {4, "CASE"}, {8, "CASE"}, {9, "CASE NAME"}};
+  for (auto [length, heading] : cases) {
+    f.caseNameLength = length;
+    datmgmt::gridView().options = datmgmt::kOptCaseNames;
+    datmgmt::GridScreen();
+    EXPECT_NE(line(5).find(heading), std::string::npos) << length << ": " << line(5);
+  }
+}
+
+}  // namespace
+}  // namespace zor::testing
