@@ -17,6 +17,7 @@ struct DataState {
   std::string workName;
   int workHandle = -1;
   bool saved = true;       // the work file equals the data file on disk
+  bool selectionChanged = false;  // a selection condition changed and not saved
 };
 DataState& DM();
 

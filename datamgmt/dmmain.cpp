@@ -310,7 +310,8 @@ void StartUp() {
 }
 
 void ReopenDataFile() {
-  if (ZOR().dataFileState != 3) return;
+  // The start-up check carries an opened file on as named (2).
+  if (ZOR().dataFileState < 2) return;
   std::string name = currentName();
   int handle = -1;
   if (OpenCheck(handle, name, zorfil::Kind::RAWDAT) || ReadHeader(1, handle, name)) {
@@ -321,11 +322,14 @@ void ReopenDataFile() {
 
 bool WayOut() {
   if (!offerSave()) return false;
-  if (ZOR().selectionState == 2) {
+  if (DM().selectionChanged) {
     if (AskSave(3) == -1) return false;
-    ZOR().selectionState = 1;
+    DM().selectionChanged = false;
   }
+  // The data file stays named and open for the next program of the suite.
+  std::int16_t state = ZOR().dataFileState;
   CloseWorkFile();
+  ZOR().dataFileState = state;
   return true;
 }
 

@@ -10,7 +10,7 @@ enum Pulldown : int { kNone = 0, kFile = 1, kProcess, kBrowse, kEdit, kOther, kH
 int MenuKey(int scan);
 
 void StartUp();
-// Reopens the data file named in the ZOR block when its state is 3 (cleared on failure).
+// Reopens the data file named in the ZOR block (the name is cleared on failure).
 void ReopenDataFile();
 // The menu bar until the way out is taken; the work file is closed and deleted at the end.
 void MenuBar();

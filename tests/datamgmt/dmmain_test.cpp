@@ -83,7 +83,7 @@ TEST_F(DataMenuBar, EscWithAnUnsavedFileAsksAndEscKeepsTheProgramRunning) {
   int asked = 0;
   for (const auto& s : console->shots) asked += s.text.find(" File not saved. SAVE?") != std::string::npos;
   EXPECT_GE(asked, 2);
-  EXPECT_EQ(ZOR().dataFileState, 1);
+  EXPECT_EQ(ZOR().dataFileState, 3);  // left named for the next program
   EXPECT_FALSE(std::filesystem::exists("~ZOR.3"));
   EXPECT_EQ(TempDir::read("survey.zor"), sampleSurvey(4).build());
 }
@@ -115,6 +115,26 @@ TEST_F(DataMenuBar, SaveFromTheFilePullDownAndPrintNeedsAnOutput) {
   EXPECT_TRUE(shown(" O.K. File saved."));
   EXPECT_TRUE(shown(" Select output: printer or disk file"));
   EXPECT_TRUE(std::filesystem::exists("survey.BAK"));
+}
+
+TEST_F(DataMenuBar, ReopenAtStartOrClearTheName) {
+  TempDir::write("survey.zor", sampleSurvey(4).build());
+  for (int state : {2, 3}) {
+    setCurrentName("survey.zor");
+    ZOR().dataFileState = static_cast<std::int16_t>(state);
+    ReopenDataFile();
+    EXPECT_EQ(ZOR().dataFileState, 3);
+    EXPECT_EQ(DM().file.cases, 3);
+    EXPECT_TRUE(DM().saved);
+    CloseWorkFile();
+  }
+  setCurrentName("gone.zor");
+  ZOR().dataFileState = 3;
+  type(" ");  // the open check's message
+  ReopenDataFile();
+  EXPECT_EQ(ZOR().dataFileState, 1);
+  EXPECT_EQ(currentName(), "");
+  EXPECT_TRUE(shown(" Cannot find file."));
 }
 
 }  // namespace
