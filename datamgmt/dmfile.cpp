@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "datamgmt/dmmsg.h"
 #include "library/editln.h"
+#include "library/block.h"
 #include "library/filmem.h"
 #include "library/menuh0.h"
 #include "library/names.h"
@@ -23,6 +25,10 @@ namespace {
 constexpr std::uint32_t kPiece = 32766;     // one transfer
 constexpr std::int64_t kRangePiece = 8192;  // one piece of a range copy or move
 constexpr std::int64_t kMostInMemory = std::int64_t{256} << 20;
+
+struct NameBoxField {
+  char text[41];
+};
 
 std::string trimmed(const char* text, int n) { return std::string(text, static_cast<std::size_t>(TrimLen(text, n))); }
 
@@ -389,15 +395,18 @@ int FileNameBox(std::string& name, const char* extension, const char* title, int
   CADREC(row - 1, kColumn, kWidth, 3, 1);
   CUPST(row - 1, kColumn + 2, static_cast<int>(std::strlen(title)), title);
   if (review) CUPST(row + 1, kColumn + 2, 17, " F1:review files ");
-  char field[kField + 1];
+  // In the arena, so that the file list of F1 and of a pattern can put its choice there.
+  char* field = arenaBlock<NameBoxField>().text;
   std::memset(field, ' ', kField);
   std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), kField));
   field[kField] = 0;
   int mode = -1, key = 0, c = 1, e = kField;
   int result = 1;
   for (;;) {
-    FileFieldScope scope;
+    std::optional<FileFieldScope> scope;
+    if (review) scope.emplace();
     EDITLM(mode, key, row, kColumn + 2, field, kField, kField, c, e);
+    scope.reset();
     mode = 0;
     if (key == 27) break;
     if (key != 13) continue;

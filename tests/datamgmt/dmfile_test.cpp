@@ -218,3 +218,21 @@ TEST_F(SaveAndLoad, ForeignFileThatCannotBeOpenedIsReportedAsADataFile) {
 
 }  // namespace
 }  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST_F(SaveAndLoad, APatternInTheLoadBoxOpensTheFileList) {
+  ZorFixture small;
+  small.vars = {{.name = "       X"}};
+  small.cases = {{"", {1.0}}};
+  TempDir::write("aaa.zor", small.build());
+  type("*\r");  // the first key replaces the name; Enter lists the files
+  type("\r");   // the first one listed
+  ASSERT_EQ(LoadFile(), 0);
+  EXPECT_EQ(currentName(), "aaa.zor");
+  EXPECT_EQ(DM().file.variables.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zor::testing
