@@ -95,6 +95,11 @@ int browseData() {
   return kBar;
 }
 
+int browseSpecs() {
+  BrowseSpecs();
+  return kBar;
+}
+
 int headerItem() {
   auto& dm = DM();
   constexpr int kRow = 10, kColumn = 1, kWidth = 80;
@@ -148,7 +153,7 @@ const std::vector<Entry>& entries(int which) {
        {"r - Replace MD", notAvailable, true},
        {"q - Quick VQL", notAvailable, true},
        {"g - Global rep.", notAvailable, true}},
-      {{"d - Data  (F7)", browseData, true}, {"s - Specs (F10)", notAvailable, true}},
+      {{"d - Data  (F7)", browseData, true}, {"s - Specs (F10)", browseSpecs, true}},
       {{"d - Data", notAvailable, true}, {"s - Specs", notAvailable, true}},
       {{"w - Weight (F2)", notAvailable, true},
        {"s - Select (F8)", notAvailable, true},
@@ -238,7 +243,7 @@ int runPulldown(int which) {
         } else if (key == 0x41) {
           BrowseData();
         } else {
-          notAvailable();
+          BrowseSpecs();
         }
         return which;
       }

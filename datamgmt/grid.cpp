@@ -67,6 +67,31 @@ std::string trimmedName(const std::string& name) {
   if (a == std::string::npos) return {};
   return name.substr(a, static_cast<std::size_t>(TrimLen(name.c_str(), static_cast<int>(name.size()))) - a);
 }
+
+// The top frame with the mode, the " File: " line and the rules around the header rows.
+void drawFrame(int options) {
+  int rows = LINEND(0);
+  NORMAL();
+  CLSSUB(1, 1, 80, rows);
+  CADRE(1, 1, 80, rows - 1, 1);
+  std::string mode = options & kOptEdit ? " EDIT " : " BROWSE ";
+  put(1, 80 - static_cast<int>(mode.size()), mode);
+  HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
+  HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 6, 1, 80);
+  put(2, 3, "File: " + currentName());
+}
+
+void drawStatus(const zorfil::DataFile& f, int options) {
+  NORMAL();
+  std::string name = currentName().substr(currentName().find_last_of("/\\:") + 1);
+  std::string status = " File: " + name + "  " + countsText(f);
+  std::string right = options & kOptEdit ? "<cr>-OK  <esc>-abandon  F9-Help " : "<cr> or <esc>-exit   F9-Help ";
+  status = zorfil::padded(status, 80 - right.size()) + right;
+  SETIN3();
+  put(LINEND(0), 1, status);
+  NORMAL();
+  HideCursor();
+}
 }  // namespace
 
 GridView& gridView() {
@@ -108,15 +133,7 @@ int GridScreen() {
   auto& g = gridView();
   if (f.caseNameLength == 0) g.options &= ~kOptCaseNames;
   bound(f, g);
-  int rows = LINEND(0);
-  NORMAL();
-  CLSSUB(1, 1, 80, rows);
-  CADRE(1, 1, 80, rows - 1, 1);
-  std::string mode = g.options & kOptEdit ? " EDIT " : " BROWSE ";
-  put(1, 80 - static_cast<int>(mode.size()), mode);
-  HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
-  HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 6, 1, 80);
-  put(2, 3, "File: " + currentName());
+  drawFrame(g.options);
 
   int caseWidth = caseColumnWidth(f, g.options);
   if (g.options & kOptCaseNames)
@@ -146,15 +163,7 @@ int GridScreen() {
     if (c - 1 == g.currentCase) SETTT2(); else NORMAL();
     put(kFirstRow + r, 2, left);
   }
-  NORMAL();
-  std::string name = currentName().substr(currentName().find_last_of("/\\:") + 1);
-  std::string status = " File: " + name + "  " + countsText(f);
-  std::string right = g.options & kOptEdit ? "<cr>-OK  <esc>-abandon  F9-Help " : "<cr> or <esc>-exit   F9-Help ";
-  status = zorfil::padded(status, 80 - right.size()) + right;
-  SETIN3();
-  put(rows, 1, status);
-  NORMAL();
-  HideCursor();
+  drawStatus(f, g.options);
   return 0;
 }
 
@@ -185,6 +194,55 @@ int BrowseData() {
     g.currentCase = std::clamp<std::int32_t>(g.currentCase, 0, std::max(f.cases - 1, 0));
     g.firstCase = std::clamp<std::int32_t>(g.firstCase, 0, g.currentCase);
     g.currentVariable = std::clamp(g.currentVariable, 0, static_cast<int>(f.variables.size()) - 1);
+  }
+}
+
+std::string specsRow(const zorfil::DataFile& f, int j) {
+  const auto& var = f.variables[static_cast<std::size_t>(j)];
+  std::string md;
+  zorfil::Value code = var.missing;
+  if (code.specialCode() != 0 || code.isInvalid()) {
+    md = "--";
+  } else {
+    md = formatFree(code.toDouble(), 20, 14);
+    md.erase(md.find_last_not_of(' ') + 1);
+  }
+  std::string row = rightAligned(std::to_string(j + 1), 4) + "  " + zorfil::padded(trimmedName(var.name), 8) + "  " +
+                    zorfil::padded(FmtSpec(var.columnWidth, var.decimals), 6) + "  " + zorfil::padded(md, 20) + "  " +
+                    var.longLabel.substr(0, 40);
+  return row;
+}
+
+int BrowseSpecs() {
+  auto& g = gridView();
+  g.options &= ~kOptEdit;
+  const auto& f = DM().file;
+  if (ZOR().dataFileState != 3 || f.variables.empty()) return 1;
+  int v = static_cast<int>(f.variables.size());
+  int first = 0;
+  for (;;) {
+    g.currentVariable = std::clamp(g.currentVariable, 0, v - 1);
+    first = std::clamp(first, std::max(g.currentVariable - visibleRows() + 1, 0), g.currentVariable);
+    drawFrame(g.options);
+    put(5, 2, "  No  Name      Format  MD Code               Long Label");
+    for (int r = 0; r < visibleRows() && first + r < v; ++r) {
+      if (first + r == g.currentVariable) REVERS(); else NORMAL();
+      put(kFirstRow + r, 2, zorfil::padded(specsRow(f, first + r), 78));
+    }
+    drawStatus(f, g.options);
+    int key = 0;
+    int kind = KEYCLS(key);
+    if (kind == 2 || (kind == 0 && key == 13)) return 0;
+    if (kind != 1) continue;
+    switch (key) {
+      case scan::Up: --g.currentVariable; break;
+      case scan::Down: ++g.currentVariable; break;
+      case scan::PgUp: g.currentVariable -= visibleRows(); break;
+      case scan::PgDn: g.currentVariable += visibleRows(); break;
+      case scan::Home: g.currentVariable = 0; break;
+      case scan::End: g.currentVariable = v - 1; break;
+      default: break;
+    }
   }
 }
 

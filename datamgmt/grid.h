@@ -32,5 +32,9 @@ std::string countsText(const zorfil::DataFile& file);
 int GridScreen();
 // The data sheet in browse mode until Enter or Esc.
 int BrowseData();
+// One row of the specifications sheet: number, name, format, missing-data code, long label.
+std::string specsRow(const zorfil::DataFile& file, int j);
+// The specifications sheet in browse mode until Enter or Esc.
+int BrowseSpecs();
 
 }  // namespace zor::datmgmt

@@ -58,5 +58,20 @@ TEST_F(Grid, CaseNameHeadingByLength) {
   }
 }
 
+TEST_F(Grid, SpecificationsSheet) {
+  keys({kDown, kEsc});
+  EXPECT_EQ(datmgmt::BrowseSpecs(), 0);
+  EXPECT_EQ(rows(5, 10),
+            "│  No  Name      Format  MD Code               Long Label                      │\n"
+            "├──────────────────────────────────────────────────────────────────────────────┤\n"
+            "│   1  AGE       3.0     -9999                 Age in years                    │\n"
+            "│   2  SEX       6.0     -9999                                                 │\n"
+            "│   3  SEXFAT    6.0     -9999                                                 │\n"
+            "│   4  MEAN      8.3     0                     =(v1+v2)/2                      │\n");
+  EXPECT_EQ(attrs(7, 2, 4), "70707070");
+  EXPECT_EQ(attrs(8, 2, 4), "07070707");  // the current variable in the reverse attribute
+  EXPECT_EQ(datmgmt::gridView().currentVariable, 1);
+}
+
 }  // namespace
 }  // namespace zor::testing
