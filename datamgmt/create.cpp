@@ -253,6 +253,10 @@ int CreateFile() {
         s.specsFrom.clear();
         continue;
       }
+      if (IsWorkFile(s.name)) {
+        ErrMsg(70);
+        continue;
+      }
       if (FileExists(s.name) && ConfirmMsg(0) != 1) continue;
       RETRSC();
       return makeAndLoad(s, s.specsFrom.empty() ? nullptr : &specs);

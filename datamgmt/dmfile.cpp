@@ -321,6 +321,69 @@ int WriteWorkFile() {
   return 0;
 }
 
+int AdoptFile(int handle, const std::string& name) {
+  auto& dm = DM();
+  if (handle >= 0) FCLOSE(handle);
+  FERROR() = 0;
+  std::int16_t state = ZOR().dataFileState;
+  std::string work = dm.workName;
+  CloseWorkFile();
+  dm.workName = work;
+  if (RenameOrCopy(name, work)) return 1;
+  dm.workHandle = openReadWrite(work);
+  if (dm.workHandle < 0 || RereadHeader()) {
+    CloseWorkFile();
+    return 1;
+  }
+  ZOR().dataFileState = state;
+  dm.saved = false;
+  return 0;
+}
+
+namespace {
+}  // namespace
+
+const std::vector<zorfil::TextValue>& textTableOf(const zorfil::DataFile& file, int j) {
+  const auto& var = file.variables[static_cast<std::size_t>(j - 1)];
+  int m = var.sharedTable;
+  return m > 0 && m <= static_cast<int>(file.variables.size()) ? file.variables[static_cast<std::size_t>(m - 1)].textValues
+                                                              : var.textValues;
+}
+
+namespace {
+// The entry of a code in variable j's table (from 1), its own or the one it borrows;
+// status 1 for no such variable, else 0.
+std::optional<zorfil::TextValue> textEntry(int j, const zorfil::Value& code, int& status) {
+  const auto& vars = DM().file.variables;
+  status = 1;
+  if (j < 1 || j > static_cast<int>(vars.size())) return std::nullopt;
+  status = 0;
+  auto sorted = zorfil::sortedTextValues(textTableOf(DM().file, j));
+  const auto* found = zorfil::findByCode(sorted, code);
+  return found ? std::optional<zorfil::TextValue>(*found) : std::nullopt;
+}
+}  // namespace
+
+int TextOfValue(int j, const zorfil::Value& code, std::string& result) {
+  int status = 0;
+  auto entry = textEntry(j, code, status);
+  if (!entry) return status;
+  result = entry->text;
+  return 2;
+}
+
+int LabelOfValue(int j, const zorfil::Value& code, std::string& result) {
+  int status = 0;
+  auto entry = textEntry(j, code, status);
+  if (!entry || !entry->label) return status;
+  result = *entry->label;
+  return 2;
+}
+
+int IsWorkFile(const std::string& name) {
+  return DM().workHandle >= 0 && SameFile(name, DM().workName) ? 1 : 0;
+}
+
 void CloseWorkFile() {
   auto& dm = DM();
   if (dm.workHandle >= 0) {
@@ -359,6 +422,10 @@ int SaveFileAs() {
   std::string name = currentName();
   for (;;) {
     if (FileNameBox(name, ".ZOR", " Save file as: ", 0)) return 1;
+    if (IsWorkFile(name)) {  // copying the work file over itself would empty it
+      ErrMsg(70);
+      continue;
+    }
     if (SameFile(name, currentName())) return SaveFile();
     if (FileExists(name)) {
       if (ConfirmMsg(0) == 0) continue;

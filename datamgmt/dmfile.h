@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "library/zorfil.h"
 
@@ -52,6 +53,16 @@ int OpenCheck(int& handle, const std::string& name, zorfil::Kind kind);
 // the current data-file name), the header and records read from there.
 int ReadHeader(int copy, int handle, const std::string& name);
 int RereadHeader();
+// Closes and deletes the work file and makes the named complete file the new work file (the
+// features that build a whole new file); the data-file name stays.
+int AdoptFile(int handle, const std::string& name);
+// The text-value table variable j (from 1) uses: its own, or the one it borrows.
+const std::vector<zorfil::TextValue>& textTableOf(const zorfil::DataFile& file, int j);
+// The text (2 found, 0 none, 1 failure) of a code of variable j (from 1), and its long label.
+int TextOfValue(int j, const zorfil::Value& code, std::string& result);
+int LabelOfValue(int j, const zorfil::Value& code, std::string& result);
+// 1 when the name leads to the work file of the loaded data file.
+int IsWorkFile(const std::string& name);
 // Writes the in-memory file over the work file (after a feature changed it).
 int WriteWorkFile();
 // Writes the header text over section 1 of the work file.

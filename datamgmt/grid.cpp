@@ -111,8 +111,7 @@ std::string cellText(const zorfil::DataFile& f, std::int32_t c, int j, int width
   const auto& var = f.variables[static_cast<std::size_t>(j)];
   zorfil::Value value = f.value(c, j + 1);
   if (zorfil::isMissing(value, var.missing)) return std::string(static_cast<std::size_t>(width), ' ');
-  const auto& table = var.sharedTable > 0 ? f.variables[static_cast<std::size_t>(var.sharedTable - 1)].textValues
-                                           : var.textValues;
+  const auto& table = textTableOf(f, j + 1);
   if ((options & kOptTextValues) && !table.empty() && value.specialCode() == 0 && !value.isInvalid()) {
     auto sorted = zorfil::sortedTextValues(table);
     auto code = zorfil::Value::ofFloat(static_cast<float>(value.toDouble()));

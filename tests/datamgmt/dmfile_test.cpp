@@ -236,3 +236,60 @@ TEST_F(SaveAndLoad, APatternInTheLoadBoxOpensTheFileList) {
 
 }  // namespace
 }  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST_F(SaveAndLoad, TextValuesAndLabelsByCode) {
+  struct Case {
+    int variable;
+    float code;
+    int text;
+    const char* want;
+    int label;
+    const char* wantLabel;
+  };
+  const Case cases[] = {
+      {2, 2.0f, 2, "FEMALE  ", 2, "women"}, {2, 1.0f, 2, "MALE    ", 0, ""}, {3, 9.0f, 2, "UNKNOWN ", 2, "not stated"},
+      {2, 5.0f, 0, "", 0, ""},              {1, 1.0f, 0, "", 0, ""},         {9, 1.0f, 1, "", 1, ""},
+  };
+  for (const auto& c : cases) {
+    std::string text, label;
+    auto code = zorfil::Value::ofFloat(c.code);
+    EXPECT_EQ(TextOfValue(c.variable, code, text), c.text) << c.variable << " " << c.code;
+    EXPECT_EQ(LabelOfValue(c.variable, code, label), c.label) << c.variable << " " << c.code;
+    if (c.text == 2) {
+      EXPECT_EQ(text, c.want);
+    }
+    if (c.label == 2) {
+      EXPECT_EQ(label, c.wantLabel);
+    }
+  }
+}
+
+TEST_F(SaveAndLoad, AdoptFileMakesABuiltFileTheWorkFile) {
+  ZorFixture built;
+  built.vars = {{.name = "       Y"}, {.name = "       Z"}};
+  built.cases = {{"", {1.0, 2.0}}};
+  TempDir::write("~ZOR.2", built.build());
+  ASSERT_EQ(AdoptFile(-1, "~ZOR.2"), 0);
+  EXPECT_FALSE(std::filesystem::exists("~ZOR.2"));
+  EXPECT_EQ(TempDir::read("~ZOR.3"), built.build());
+  EXPECT_EQ(DM().file.variables.size(), 2u);
+  EXPECT_FALSE(DM().saved);
+  EXPECT_EQ(currentName(), "survey.zor");
+  EXPECT_EQ(TempDir::read("survey.zor"), sampleSurvey(8).build());
+}
+
+TEST_F(SaveAndLoad, SaveAsRefusesTheWorkFileItself) {
+  keys({0x4F00});
+  for (int i = 0; i < 12; ++i) keys({0x0E08});
+  type("~ZOR.3\r ");  // message 70, the box again
+  keys({kEsc});
+  EXPECT_EQ(SaveFileAs(), 1);
+  EXPECT_TRUE(shown(" Cannot overwrite main data file."));
+  EXPECT_EQ(TempDir::read("~ZOR.3"), sampleSurvey(8).build());
+}
+
+}  // namespace
+}  // namespace zor::testing
