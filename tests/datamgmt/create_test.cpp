@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "datamgmt/create.h"
 #include "tests/datamgmt/dm_support.h"
@@ -142,6 +143,49 @@ TEST_F(CreateDialog, OutOfRangeNumberIsRefused) {
   EXPECT_TRUE(shown(" Number out of range."));
   EXPECT_EQ(datmgmt::createSettings().variables, 10);
   EXPECT_EQ(ZOR().dataFileState, 1);
+}
+
+}  // namespace
+}  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST_F(CreateDialog, AFailedWriteReloadsThePreviousFile) {
+  TempDir::write("survey.zor", sampleSurvey(4).build());
+  ASSERT_TRUE(load("survey.zor"));
+  datmgmt::createSettings().name = "nodir/new.ZOR";
+  type("\ry");  // O.K.?
+  type(" ");    // Cannot create file.
+  EXPECT_EQ(datmgmt::CreateFile(), 1);
+  EXPECT_TRUE(shown(" Cannot create file."));
+  EXPECT_EQ(ZOR().dataFileState, 3);
+  EXPECT_EQ(datmgmt::currentName(), "survey.zor");
+  EXPECT_EQ(datmgmt::DM().file.cases, 3);
+}
+
+TEST_F(CreateDialog, UnsavedWorkIsOfferedAndEscGivesUp) {
+  TempDir::write("survey.zor", sampleSurvey(4).build());
+  ASSERT_TRUE(load("survey.zor"));
+  datmgmt::DM().saved = false;
+  type("\ry");
+  keys({kEsc});  // at " File not saved. SAVE?"
+  EXPECT_EQ(datmgmt::CreateFile(), 0);
+  EXPECT_TRUE(shown(" File not saved. SAVE?"));
+  EXPECT_FALSE(std::filesystem::exists("Noname.ZOR"));
+  EXPECT_EQ(datmgmt::currentName(), "survey.zor");
+  EXPECT_FALSE(datmgmt::DM().saved);
+}
+
+TEST_F(CreateDialog, SpecsFromAFileThatIsNotThereResetsTheSource) {
+  datmgmt::createSettings().specsFrom = "absent.zor";
+  type("\ry");  // O.K.?, then Cannot find file.
+  type(" ");
+  keys({kEsc});
+  EXPECT_EQ(datmgmt::CreateFile(), 0);
+  EXPECT_TRUE(shown(" Cannot find file."));
+  EXPECT_TRUE(datmgmt::createSettings().specsFrom.empty());
+  EXPECT_FALSE(std::filesystem::exists("Noname.ZOR"));
 }
 
 }  // namespace

@@ -293,3 +293,28 @@ TEST_F(SaveAndLoad, SaveAsRefusesTheWorkFileItself) {
 
 }  // namespace
 }  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST_F(WorkFiles, AConfirmedBreakFailsATransferWithoutAMessage) {
+  TempDir::write("blk", std::string(100, 'x'));
+  int h = YOPEN("blk");
+  ASSERT_GE(h, 0);
+  std::vector<std::uint8_t> buffer(100);
+  keys({0x0000});  // Ctrl-Break waiting
+  console->typedAhead = 1;
+  type("y");       // " Interrupt reading/writing?"
+  EXPECT_EQ(ReadBlock(h, buffer.data(), 0, 100), 1);
+  EXPECT_TRUE(shown(" Interrupt reading/writing?"));
+  EXPECT_FALSE(shown(" Internal read error."));
+  keys({0x0000});
+  console->typedAhead = 1;
+  type("n");
+  EXPECT_EQ(ReadBlock(h, buffer.data(), 0, 100), 0);
+  EXPECT_EQ(buffer[99], 'x');
+  FCLOSE(h);
+}
+
+}  // namespace
+}  // namespace zor::testing
