@@ -84,7 +84,7 @@ int saveItem() {
 }
 
 int saveAsItem() {
-  SaveFileAs();
+  if (SaveFileAs() == 0) return showGrid();  // the grid shows the new name
   return kStay;
 }
 

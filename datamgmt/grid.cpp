@@ -73,7 +73,7 @@ void drawFrame(int options) {
   int rows = LINEND(0);
   NORMAL();
   CLSSUB(1, 1, 80, rows);
-  CADRE(1, 1, 80, rows - 1, 1);
+  CADRE(1, 1, 80, rows, 1);  // its bottom lies under the status line
   std::string mode = options & kOptEdit ? " EDIT " : " BROWSE ";
   put(1, 80 - static_cast<int>(mode.size()), mode);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
@@ -192,6 +192,7 @@ int BrowseData() {
     }
     g.currentCase = std::clamp<std::int32_t>(g.currentCase, 0, std::max(f.cases - 1, 0));
     g.firstCase = std::clamp<std::int32_t>(g.firstCase, 0, g.currentCase);
+    g.firstCase = std::min(g.firstCase, std::max(f.cases - page, 0));  // the last page stays full
     g.currentVariable = std::clamp(g.currentVariable, 0, static_cast<int>(f.variables.size()) - 1);
   }
 }

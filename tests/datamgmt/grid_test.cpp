@@ -58,6 +58,23 @@ TEST_F(Grid, CaseNameHeadingByLength) {
   }
 }
 
+TEST_F(Grid, PagesAndTheLastCaseStayInTheFile) {
+  ZorFixture many;
+  many.vars = {{.name = "       X", .columnWidth = 4, .decimals = 0}};
+  for (int c = 1; c <= 40; ++c) many.cases.push_back({"", {static_cast<double>(c)}});
+  TempDir::write("many.zor", many.build());
+  datmgmt::CloseWorkFile();
+  ASSERT_TRUE(load("many.zor"));
+  keys({0x5100, kEsc});  // PgDn: rows 7 to 24 hold 18 cases
+  datmgmt::BrowseData();
+  EXPECT_EQ(line(7), "│19  19.                                                                       │");
+  EXPECT_EQ(datmgmt::gridView().currentCase, 18);
+  keys({0x5100, 0x5100, 0x5100, kDown, kEsc});
+  datmgmt::BrowseData();
+  EXPECT_EQ(datmgmt::gridView().currentCase, 39);
+  EXPECT_EQ(line(24), "│40  40.                                                                       │");
+}
+
 TEST_F(Grid, SpecificationsSheet) {
   keys({kDown, kEsc});
   EXPECT_EQ(datmgmt::BrowseSpecs(), 0);
