@@ -380,6 +380,39 @@ int LabelOfValue(int j, const zorfil::Value& code, std::string& result) {
   return 2;
 }
 
+zorfil::DataFile CopyWithVariables(const zorfil::DataFile& file, const std::vector<bool>& keep) {
+  zorfil::DataFile out = file;
+  out.variables.clear();
+  out.records.clear();
+  out.cases = 0;
+  int v = static_cast<int>(file.variables.size());
+  auto kept = [&](int j) { return j >= 1 && j <= static_cast<int>(keep.size()) && keep[static_cast<std::size_t>(j - 1)]; };
+  std::vector<int> newNumber(static_cast<std::size_t>(v) + 1, 0);
+  int count = 0;
+  for (int j = 1; j <= v; ++j)
+    if (kept(j)) newNumber[static_cast<std::size_t>(j)] = ++count;
+  for (int j = 1; j <= v; ++j) {
+    if (!kept(j)) continue;
+    zorfil::Variable var = file.variables[static_cast<std::size_t>(j - 1)];
+    if (var.sharedTable > 0) {
+      int m = var.sharedTable;
+      if (kept(m) && m <= v) {
+        var.sharedTable = newNumber[static_cast<std::size_t>(m)];
+      } else {  // the table it borrowed goes: it keeps a copy
+        var.textValues = textTableOf(file, j);
+        var.sharedTable = 0;
+      }
+    }
+    out.variables.push_back(std::move(var));
+  }
+  for (std::int32_t c = 1; c <= file.cases; ++c) {
+    out.addCase(file.caseName(c));
+    for (int j = 1; j <= v; ++j)
+      if (int n = newNumber[static_cast<std::size_t>(j)]) out.setValue(c, n, file.value(c, j));
+  }
+  return out;
+}
+
 int IsWorkFile(const std::string& name) {
   return DM().workHandle >= 0 && SameFile(name, DM().workName) ? 1 : 0;
 }

@@ -61,6 +61,10 @@ const std::vector<zorfil::TextValue>& textTableOf(const zorfil::DataFile& file, 
 // The text (2 found, 0 none, 1 failure) of a code of variable j (from 1), and its long label.
 int TextOfValue(int j, const zorfil::Value& code, std::string& result);
 int LabelOfValue(int j, const zorfil::Value& code, std::string& result);
+// The file with only the marked variables (keep[j] for variable j + 1): records squeezed, the
+// specifications, long labels and text values of the kept ones; a kept variable that borrowed
+// a dropped one's table gets its own copy.
+zorfil::DataFile CopyWithVariables(const zorfil::DataFile& file, const std::vector<bool>& keep);
 // 1 when the name leads to the work file of the loaded data file.
 int IsWorkFile(const std::string& name);
 // Writes the in-memory file over the work file (after a feature changed it).

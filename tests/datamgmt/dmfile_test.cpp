@@ -318,3 +318,44 @@ TEST_F(WorkFiles, AConfirmedBreakFailsATransferWithoutAMessage) {
 
 }  // namespace
 }  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+// Reads a file written by the code under test back through the tests' own expectations.
+zorfil::DataFile roundTrip(const zorfil::DataFile& f) {
+  std::vector<std::uint8_t> bytes;
+  EXPECT_FALSE(zorfil::write(f, bytes));
+  zorfil::DataFile back;
+  EXPECT_FALSE(zorfil::read(bytes, back));
+  return back;
+}
+
+TEST(CopyWithVariables, RecordsSqueezedAndTablesKept) {
+  std::string bytes = sampleSurvey(8).build();
+  zorfil::DataFile survey;
+  ASSERT_FALSE(zorfil::read(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), survey));
+  // Drop SEX: SEXFAT borrowed its table and keeps a copy; MEAN keeps its formula label.
+  auto out = roundTrip(datmgmt::CopyWithVariables(survey, {true, false, true, true}));
+  ASSERT_EQ(out.variables.size(), 3u);
+  EXPECT_EQ(out.variables[1].name, "  SEXFAT");
+  EXPECT_EQ(out.variables[1].sharedTable, 0);
+  ASSERT_EQ(out.variables[1].textValues.size(), 3u);
+  EXPECT_EQ(out.variables[2].longLabel, "=(v1+v2)/2");
+  EXPECT_EQ(out.variables[0].longLabel, "Age in years");
+  ASSERT_EQ(out.cases, 3);
+  EXPECT_EQ(out.caseName(1), "ann   ");
+  EXPECT_EQ(out.value(1, 1).toDouble(), 31.0);
+  EXPECT_EQ(out.value(1, 2).toDouble(), 1.0);
+  EXPECT_EQ(out.value(1, 3).toDouble(), 16.5);
+  EXPECT_EQ(out.value(2, 1).specialCode(), 3);
+  EXPECT_EQ(out.recordLength(), 6 + 3 * 8);
+  // Keeping SEX keeps the borrowing, renumbered.
+  auto both = roundTrip(datmgmt::CopyWithVariables(survey, {false, true, true, false}));
+  ASSERT_EQ(both.variables.size(), 2u);
+  EXPECT_EQ(both.variables[1].sharedTable, 1);
+  EXPECT_EQ(both.value(3, 1).toDouble(), 9.0);
+}
+
+}  // namespace
+}  // namespace zor::testing
