@@ -1,0 +1,551 @@
+#include "datamgmt/dmfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "datamgmt/dmmsg.h"
+#include "library/editln.h"
+#include "library/block.h"
+#include "library/filmem.h"
+#include "library/menuh0.h"
+#include "library/names.h"
+#include "library/noecho.h"
+#include "library/scrutil.h"
+#include "library/windows.h"
+#include "library/zorblk.h"
+#include "platform/dos.h"
+
+namespace zor::datmgmt {
+
+namespace dos = platform::dos;
+
+namespace {
+constexpr std::uint32_t kPiece = 32766;     // one transfer
+constexpr std::int64_t kRangePiece = 8192;  // one piece of a range copy or move
+constexpr std::int64_t kMostInMemory = std::int64_t{256} << 20;
+
+struct NameBoxField {
+  char text[41];
+};
+
+std::string trimmed(const char* text, int n) { return std::string(text, static_cast<std::size_t>(TrimLen(text, n))); }
+
+// Where the file name of a path starts.
+std::size_t namePart(const std::string& path) {
+  std::size_t cut = path.find_last_of("/\\:");
+  return cut == std::string::npos ? 0 : cut + 1;
+}
+
+// The extension with its point ("" when none), looked for in the file name only.
+std::string extensionOf(const std::string& path) {
+  std::size_t point = path.rfind('.');
+  return point == std::string::npos || point < namePart(path) ? std::string() : path.substr(point);
+}
+
+std::string upper(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(UPCASE(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// The reading/writing break check: a break key asks question 10.
+bool breakConfirmed() {
+  int waiting = I16A1();
+  if (waiting == -1 || !isBreakKey(waiting)) return false;
+  I16A0();
+  return ConfirmMsg(10) == 1;
+}
+
+// The message of a failed open by its DOS error.
+int openMessage(int error) {
+  switch (error) {
+    case dos::kPathNotFound: return 2;
+    case dos::kTooManyOpen: return 3;
+    case dos::kAccessDenied: return 4;
+    default: return 1;
+  }
+}
+
+int openReadWrite(const std::string& name) {
+  int error = 0;
+  int handle = dos::open(name, 2, error);
+  if (handle < 0 || error) {
+    ErrMsg(openMessage(error));
+    return -1;
+  }
+  return handle;
+}
+
+// The whole open file into memory.
+int readWhole(int handle, std::vector<std::uint8_t>& bytes) {
+  std::int32_t length = LenFile(handle);
+  FERROR() = 0;
+  if (length < 0) {
+    ErrMsg(7);
+    return 1;
+  }
+  if (length > kMostInMemory) {
+    ErrMsg(10);
+    return 1;
+  }
+  bytes.assign(static_cast<std::size_t>(length), 0);
+  return ReadBlock(handle, bytes.data(), 0, static_cast<std::uint32_t>(length));
+}
+}  // namespace
+
+DataState& DM() {
+  static DataState state;
+  return state;
+}
+
+std::string currentName() { return trimmed(ZOR().dataFileName, sizeof ZOR().dataFileName); }
+
+void setCurrentName(const std::string& name) {
+  auto& field = ZOR().dataFileName;
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
+}
+
+int SetExtension(const std::string& name, const std::string& extension, std::string& result, int force) {
+  std::string own = extensionOf(name);
+  std::string stem = name.substr(0, name.size() - own.size());
+  result = own.empty() || force == 1 ? stem + extension : name;
+  return !own.empty() && upper(own) != upper(extension) ? 1 : 0;
+}
+
+int SameFile(const std::string& a, const std::string& b) {
+  std::string fa, fb;
+  int na = 0, nb = 0;
+  if (flnorm(a.c_str(), fa, na) != 0 || flnorm(b.c_str(), fb, nb) != 0) return 0;
+  return dos::hostPath(fa) == dos::hostPath(fb) ? 1 : 0;
+}
+
+int FileExists(const std::string& name) {
+  int handle = YOPEN(name.c_str());
+  FERROR() = 0;
+  if (handle < 0) return 0;
+  FCLOSE(handle);
+  FERROR() = 0;
+  return 1;
+}
+
+void DeleteFile(const std::string& name) {
+  YDELET(name.c_str());
+  FERROR() = 0;
+}
+
+int RenameOrCopy(const std::string& from, const std::string& to) {
+  FRENAM(from.c_str(), to.c_str());
+  if (FERROR() == 0) return 0;
+  FERROR() = 0;
+  int source = YOPEN(from.c_str());
+  if (source < 0) {
+    FERROR() = 0;
+    ErrMsg(1);
+    return 1;
+  }
+  int failed = CopyWorkFile(source, to);
+  FCLOSE(source);
+  FERROR() = 0;
+  if (failed == 0) DeleteFile(from);
+  return failed;
+}
+
+void WorkFileName(int slot, std::string& result) {
+  std::string directory;
+  if (ZOR().workDirMode == 1) {
+    std::string data = currentName();
+    directory = data.substr(0, namePart(data));
+  } else if (ZOR().workDirMode == 2) {
+    directory = trimmed(ZOR().workDirectory, sizeof ZOR().workDirectory);
+  }
+  char slotChar = static_cast<char>(slot < 10 ? '0' + slot : 'A' + slot - 10);
+  result = directory + "~ZOR." + slotChar;
+}
+
+int CopyWorkFile(int handle, const std::string& name) {
+  std::int32_t length = LenFile(handle);
+  FERROR() = 0;
+  int copy = YCREAT(name.c_str());
+  if (copy < 0) {
+    FERROR() = 0;
+    ErrMsg(6);
+    return 1;
+  }
+  int failed = length < 0 ? (ErrMsg(7), 1) : CopyRange(handle, 0, length, copy, 0);
+  FCLOSE(copy);
+  FERROR() = 0;
+  if (failed) DeleteFile(name);
+  return failed;
+}
+
+int ReadBlock(int handle, void* buffer, std::int64_t position, std::uint32_t count) {
+  if (count == 0) return 0;
+  if (breakConfirmed()) return 1;
+  auto* at = static_cast<std::uint8_t*>(buffer);
+  for (std::uint32_t done = 0; done < count;) {
+    std::uint32_t piece = std::min(kPiece, count - done);
+    std::uint32_t moved = freadHost(handle, static_cast<std::int32_t>(position + done), at + done, piece);
+    if (FERROR() != 0 || moved != piece) {
+      FERROR() = 0;
+      ErrMsg(7);
+      return 1;
+    }
+    done += piece;
+  }
+  return 0;
+}
+
+int WriteBlock(int handle, const void* buffer, std::int64_t position, std::uint32_t count) {
+  if (count == 0) return 0;
+  if (breakConfirmed()) return 1;
+  const auto* at = static_cast<const std::uint8_t*>(buffer);
+  for (std::uint32_t done = 0; done < count;) {
+    std::uint32_t piece = std::min(kPiece, count - done);
+    std::uint32_t moved = fwriteHost(handle, static_cast<std::int32_t>(position + done), at + done, piece);
+    if (FERROR() != 0) {
+      FERROR() = 0;
+      ErrMsg(8);
+      return 1;
+    }
+    if (moved != piece) {
+      ErrMsg(9);
+      return 1;
+    }
+    done += piece;
+  }
+  return 0;
+}
+
+int CopyRange(int source, std::int64_t from, std::int64_t count, int destination, std::int64_t to) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kRangePiece));
+  for (std::int64_t done = 0; done < count;) {
+    auto piece = static_cast<std::uint32_t>(std::min(kRangePiece, count - done));
+    if (ReadBlock(source, buffer.data(), from + done, piece) || WriteBlock(destination, buffer.data(), to + done, piece))
+      return 1;
+    done += piece;
+  }
+  return 0;
+}
+
+int MoveRange(int handle, std::int64_t from, std::int64_t to, std::int64_t count) {
+  if (from == to) return 0;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kRangePiece));
+  bool forward = to < from;
+  for (std::int64_t done = 0; done < count;) {
+    std::int64_t piece = std::min(kRangePiece, count - done);
+    std::int64_t offset = forward ? done : count - done - piece;
+    auto n = static_cast<std::uint32_t>(piece);
+    if (ReadBlock(handle, buffer.data(), from + offset, n) || WriteBlock(handle, buffer.data(), to + offset, n)) return 1;
+    done += piece;
+  }
+  return 0;
+}
+
+int OpenCheck(int& handle, const std::string& name, zorfil::Kind kind) {
+  handle = YOPEN(name.c_str());
+  int error = FERROR();
+  FERROR() = 0;
+  if (handle < 0) {
+    ErrMsg(openMessage(error));
+    return 1;
+  }
+  std::uint8_t first[8] = {};
+  std::uint32_t got = freadHost(handle, 0, first, sizeof first);
+  FERROR() = 0;
+  if (got != sizeof first || zorfil::checkKind(first, kind)) {
+    FCLOSE(handle);
+    FERROR() = 0;
+    handle = -1;
+    ErrMsg(5);
+    return 1;
+  }
+  return 0;
+}
+
+int RereadHeader() {
+  auto& dm = DM();
+  std::vector<std::uint8_t> bytes;
+  if (readWhole(dm.workHandle, bytes)) return 1;
+  zorfil::DataFile file;
+  if (zorfil::read(bytes, file)) {
+    ErrMsg(5);
+    return 1;
+  }
+  dm.file = std::move(file);
+  return 0;
+}
+
+int ReadHeader(int copy, int handle, const std::string& name) {
+  auto& dm = DM();
+  if (copy) setCurrentName(name);
+  WorkFileName(kWorkSlot, dm.workName);
+  int failed = CopyWorkFile(handle, dm.workName);
+  FCLOSE(handle);
+  FERROR() = 0;
+  if (failed) return 1;
+  int checked = -1;
+  if (OpenCheck(checked, dm.workName, zorfil::Kind::RAWDAT)) {
+    DeleteFile(dm.workName);
+    return 1;
+  }
+  FCLOSE(checked);
+  FERROR() = 0;
+  dm.workHandle = openReadWrite(dm.workName);
+  if (dm.workHandle < 0 || RereadHeader()) {
+    CloseWorkFile();
+    return 1;
+  }
+  ZOR().dataFileState = 3;
+  dm.saved = true;
+  return 0;
+}
+
+int WriteWorkFile() {
+  auto& dm = DM();
+  std::vector<std::uint8_t> bytes;
+  if (zorfil::write(dm.file, bytes)) {
+    ErrMsg(0);
+    return 1;
+  }
+  if (WriteBlock(dm.workHandle, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()))) return 1;
+  int error = 0;
+  dos::seek(dm.workHandle, static_cast<std::int64_t>(bytes.size()), 0, error);
+  if (!error) dos::write(dm.workHandle, nullptr, 0, error);  // ends the file there
+  if (error) {
+    ErrMsg(8);
+    return 1;
+  }
+  dm.saved = false;
+  return 0;
+}
+
+int AdoptFile(int handle, const std::string& name) {
+  auto& dm = DM();
+  if (handle >= 0) FCLOSE(handle);
+  FERROR() = 0;
+  std::int16_t state = ZOR().dataFileState;
+  std::string work = dm.workName;
+  CloseWorkFile();
+  dm.workName = work;
+  if (RenameOrCopy(name, work)) return 1;
+  dm.workHandle = openReadWrite(work);
+  if (dm.workHandle < 0 || RereadHeader()) {
+    CloseWorkFile();
+    return 1;
+  }
+  ZOR().dataFileState = state;
+  dm.saved = false;
+  return 0;
+}
+
+namespace {
+}  // namespace
+
+const std::vector<zorfil::TextValue>& textTableOf(const zorfil::DataFile& file, int j) {
+  const auto& var = file.variables[static_cast<std::size_t>(j - 1)];
+  int m = var.sharedTable;
+  return m > 0 && m <= static_cast<int>(file.variables.size()) ? file.variables[static_cast<std::size_t>(m - 1)].textValues
+                                                              : var.textValues;
+}
+
+namespace {
+// The entry of a code in variable j's table (from 1), its own or the one it borrows;
+// status 1 for no such variable, else 0.
+std::optional<zorfil::TextValue> textEntry(int j, const zorfil::Value& code, int& status) {
+  const auto& vars = DM().file.variables;
+  status = 1;
+  if (j < 1 || j > static_cast<int>(vars.size())) return std::nullopt;
+  status = 0;
+  auto sorted = zorfil::sortedTextValues(textTableOf(DM().file, j));
+  const auto* found = zorfil::findByCode(sorted, code);
+  return found ? std::optional<zorfil::TextValue>(*found) : std::nullopt;
+}
+}  // namespace
+
+int TextOfValue(int j, const zorfil::Value& code, std::string& result) {
+  int status = 0;
+  auto entry = textEntry(j, code, status);
+  if (!entry) return status;
+  result = entry->text;
+  return 2;
+}
+
+int LabelOfValue(int j, const zorfil::Value& code, std::string& result) {
+  int status = 0;
+  auto entry = textEntry(j, code, status);
+  if (!entry || !entry->label) return status;
+  result = *entry->label;
+  return 2;
+}
+
+zorfil::DataFile CopyWithVariables(const zorfil::DataFile& file, const std::vector<bool>& keep) {
+  zorfil::DataFile out = file;
+  out.variables.clear();
+  out.records.clear();
+  out.cases = 0;
+  int v = static_cast<int>(file.variables.size());
+  auto kept = [&](int j) { return j >= 1 && j <= static_cast<int>(keep.size()) && keep[static_cast<std::size_t>(j - 1)]; };
+  std::vector<int> newNumber(static_cast<std::size_t>(v) + 1, 0);
+  int count = 0;
+  for (int j = 1; j <= v; ++j)
+    if (kept(j)) newNumber[static_cast<std::size_t>(j)] = ++count;
+  for (int j = 1; j <= v; ++j) {
+    if (!kept(j)) continue;
+    zorfil::Variable var = file.variables[static_cast<std::size_t>(j - 1)];
+    if (var.sharedTable > 0) {
+      int m = var.sharedTable;
+      if (kept(m) && m <= v) {
+        var.sharedTable = newNumber[static_cast<std::size_t>(m)];
+      } else {  // the table it borrowed goes: it keeps a copy
+        var.textValues = textTableOf(file, j);
+        var.sharedTable = 0;
+      }
+    }
+    out.variables.push_back(std::move(var));
+  }
+  for (std::int32_t c = 1; c <= file.cases; ++c) {
+    out.addCase(file.caseName(c));
+    for (int j = 1; j <= v; ++j)
+      if (int n = newNumber[static_cast<std::size_t>(j)]) out.setValue(c, n, file.value(c, j));
+  }
+  return out;
+}
+
+int IsWorkFile(const std::string& name) {
+  return DM().workHandle >= 0 && SameFile(name, DM().workName) ? 1 : 0;
+}
+
+void CloseWorkFile() {
+  auto& dm = DM();
+  if (dm.workHandle >= 0) {
+    FCLOSE(dm.workHandle);
+    FERROR() = 0;
+    DeleteFile(dm.workName);
+  }
+  dm.workHandle = -1;
+  dm.file = zorfil::DataFile{};
+  dm.saved = true;
+  ZOR().dataFileState = 1;
+}
+
+int KeepBackup(const std::string& name) {
+  std::string backup;
+  SetExtension(name, ".BAK", backup, 1);
+  if (upper(extensionOf(name)) == ".BAK") {
+    DeleteFile(name);
+    return 0;
+  }
+  DeleteFile(backup);
+  return FileExists(name) ? RenameOrCopy(name, backup) : 0;
+}
+
+int SaveFile() {
+  auto& dm = DM();
+  std::string name = currentName();
+  if (KeepBackup(name) || CopyWorkFile(dm.workHandle, name)) return 1;
+  dm.saved = true;
+  ErrMsg(38);
+  return 0;
+}
+
+int SaveFileAs() {
+  auto& dm = DM();
+  std::string name = currentName();
+  for (;;) {
+    if (FileNameBox(name, ".ZOR", " Save file as: ", 0)) return 1;
+    if (IsWorkFile(name)) {  // copying the work file over itself would empty it
+      ErrMsg(70);
+      continue;
+    }
+    if (SameFile(name, currentName())) return SaveFile();
+    if (FileExists(name)) {
+      if (ConfirmMsg(0) == 0) continue;
+      if (KeepBackup(name)) return 1;
+    }
+    if (CopyWorkFile(dm.workHandle, name)) return 1;
+    setCurrentName(name);
+    dm.saved = true;
+    ErrMsg(38);
+    return 0;
+  }
+}
+
+int LoadFile() {
+  static const char* const kForeign[] = {".ZOG", ".VQD", ".WKS", ".WK1", ".WKR", ".WK3", ".XLS", ".DBF", ".POR"};
+  std::string name = currentName();
+  for (;;) {
+    if (FileNameBox(name, ".ZOR", " Enter file name: ", 1)) return -1;
+    std::string ext = upper(extensionOf(name));
+    if (std::find(std::begin(kForeign), std::end(kForeign), ext) != std::end(kForeign) && FileExists(name)) {
+      ErrMsg(26);  // the importers are not part of this program yet
+      return 1;
+    }
+    int handle = -1;
+    if (OpenCheck(handle, name, zorfil::Kind::RAWDAT)) continue;
+    CloseWorkFile();
+    return ReadHeader(1, handle, name);
+  }
+}
+
+int FileNameBox(std::string& name, const char* extension, const char* title, int review) {
+  constexpr int kColumn = 35, kWidth = 45, kField = 40;
+  int row = LINEND(4);
+  CADREC(row - 1, kColumn, kWidth, 3, 1);
+  CUPST(row - 1, kColumn + 2, static_cast<int>(std::strlen(title)), title);
+  if (review) CUPST(row + 1, kColumn + 2, 17, " F1:review files ");
+  // In the arena, so that the file list of F1 and of a pattern can put its choice there.
+  char* field = arenaBlock<NameBoxField>().text;
+  std::memset(field, ' ', kField);
+  std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), kField));
+  field[kField] = 0;
+  int mode = -1, key = 0, c = 1, e = kField;
+  int result = 1;
+  for (;;) {
+    std::optional<FileFieldScope> scope;
+    if (review) scope.emplace();
+    EDITLM(mode, key, row, kColumn + 2, field, kField, kField, c, e);
+    scope.reset();
+    mode = 0;
+    if (key == 27) break;
+    if (key != 13) continue;
+    std::string typed = trimmed(field, kField);
+    std::size_t lead = typed.find_first_not_of(' ');
+    typed = lead == std::string::npos ? std::string() : typed.substr(lead);
+    if (typed.empty()) typed = std::string("*") + extension;
+    std::string full;
+    SetExtension(typed, extension, full, 0);
+    std::memset(field, ' ', kField);
+    std::memcpy(field, full.data(), std::min<std::size_t>(full.size(), kField));
+    if (full.find_first_of("?*") != std::string::npos) continue;  // a pattern is no name
+    name = full;
+    result = 0;
+    break;
+  }
+  RETRSC();
+  return result;
+}
+
+int NameFromText(const std::string& text, std::string& result) {
+  static const char kRefused[] = "\"#&'()*+,-./;:<=>[]^{}~";
+  std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string::npos) return 1;
+  std::string rest = text.substr(at, 8);
+  while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+  if (rest.empty() || rest[0] == '.' || (rest[0] >= '0' && rest[0] <= '9')) return 1;
+  std::string name;
+  for (char ch : rest) {
+    auto u = static_cast<unsigned char>(ch);
+    if (ch == ' ') {
+      name += '_';
+      continue;
+    }
+    if (u <= ' ' || std::strchr(kRefused, ch)) return 1;
+    name += static_cast<char>(u >= 'a' && u <= 'z' ? u - 32 : u);
+  }
+  result = zorfil::padded(name, 8);
+  return 0;
+}
+
+}  // namespace zor::datmgmt

@@ -1,0 +1,387 @@
+#include "datamgmt/dmmain.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datamgmt/create.h"
+#include "datamgmt/dmfile.h"
+#include "datamgmt/dmmsg.h"
+#include "datamgmt/grid.h"
+#include "library/editln.h"
+#include "library/menuh0.h"
+#include "library/noecho.h"
+#include "library/scrutil.h"
+#include "library/szorx.h"
+#include "library/windows.h"
+#include "library/zorblk.h"
+
+namespace zor::datmgmt {
+
+namespace {
+constexpr int kStay = -1;  // the pull-down stays open
+constexpr int kBar = -2;   // back to the bar
+
+struct BarItem {
+  int column;
+  const char* text;
+  char hot;
+};
+constexpr BarItem kBarItems[] = {{6, " File", 'f'},   {18, " Process", 'p'}, {32, " Browse", 'b'},
+                                 {45, " Edit", 'e'},  {57, " Other", 'o'},   {70, " Help/F9", 'h'}};
+
+using Action = int (*)();
+struct Entry {
+  const char* text;
+  Action action;
+  bool needsData;
+};
+
+bool loaded() { return ZOR().dataFileState == 3; }
+
+// A feature of the item that this program does not have yet.
+int notAvailable() {
+  ErrMsg(26);
+  return kStay;
+}
+
+int showGrid() {
+  if (GridScreen()) ZOR().dataFileState = 1;
+  return kBar;
+}
+
+// Unsaved work before another file replaces it: false when the user gave up (Esc).
+bool offerSave() {
+  if (!loaded() || DM().saved) return true;
+  int answer = AskSave(0);
+  if (answer == -1) return false;
+  if (answer == 1) SaveFileAs();
+  return true;
+}
+
+int loadItem() {
+  if (!offerSave()) return kStay;
+  int result = LoadFile();
+  if (result == 0) {
+    resetGridView();
+    return showGrid();
+  }
+  return kBar;
+}
+
+int createItem() {
+  if (CreateFile() == 0 && loaded()) {
+    resetGridView();
+    return showGrid();
+  }
+  return kBar;
+}
+
+int saveItem() {
+  SaveFile();
+  return kStay;
+}
+
+int saveAsItem() {
+  if (SaveFileAs() == 0) return showGrid();  // the grid shows the new name
+  return kStay;
+}
+
+int exitItem() { return kNone; }
+
+int browseData() {
+  BrowseData();
+  return kBar;
+}
+
+int browseSpecs() {
+  BrowseSpecs();
+  return kBar;
+}
+
+int headerItem() {
+  auto& dm = DM();
+  constexpr int kRow = 10, kColumn = 1, kWidth = 80;
+  char field[zorfil::kHeaderText];
+  std::memcpy(field, zorfil::padded(dm.file.headerText, sizeof field).data(), sizeof field);
+  CADREC(kRow - 1, kColumn, kWidth, 3, 1);
+  static const char kTitle[] = " Header line: ";
+  CUPST(kRow - 1, kColumn + 2, sizeof kTitle - 1, kTitle);
+  int mode = -1, key = 0, c = 1, e = zorfil::kHeaderText;
+  for (;;) {
+    EDITLM(mode, key, kRow, kColumn + 1, field, zorfil::kHeaderText, kWidth - 2, c, e);
+    mode = 0;
+    if (key == 13 || key == 27) break;
+  }
+  RETRSC();
+  std::string text(field, sizeof field);
+  if (key == 13 && text != zorfil::padded(dm.file.headerText, sizeof field)) {
+    dm.file.headerText = text;
+    if (RewriteHeaderText() == 0) dm.saved = false;
+  }
+  return kStay;
+}
+
+int printItem() {
+  if (ZOR().outputDest == 1) {
+    ErrMsg(52);
+    return kStay;
+  }
+  return notAvailable();
+}
+
+int dosItem() {
+  CALDOS();
+  return kStay;
+}
+
+const std::vector<Entry>& entries(int which) {
+  static const std::vector<Entry> kMenus[6] = {
+      {{"l - Load", loadItem, false},
+       {"c - Create", createItem, false},
+       {"i - Import", notAvailable, false},
+       {"e - Export", notAvailable, true},
+       {"s - Save", saveItem, true},
+       {"a - save As", saveAsItem, true},
+       {"x - eXit", exitItem, false}},
+      {{"s - Sort", notAvailable, true},
+       {"m - Merge", notAvailable, true},
+       {"b - suBset", notAvailable, true},
+       {"v - Verify", notAvailable, true},
+       {"d - stanDardize", notAvailable, true},
+       {"r - Replace MD", notAvailable, true},
+       {"q - Quick VQL", notAvailable, true},
+       {"g - Global rep.", notAvailable, true}},
+      {{"d - Data  (F7)", browseData, true}, {"s - Specs (F10)", browseSpecs, true}},
+      {{"d - Data", notAvailable, true}, {"s - Specs", notAvailable, true}},
+      {{"w - Weight (F2)", notAvailable, true},
+       {"s - Select (F8)", notAvailable, true},
+       {"h - Header line", headerItem, true},
+       {"d - print Data", printItem, true},
+       {"p - Print specs", printItem, true},
+       {"c - DOS Command", dosItem, false}},
+      {},
+  };
+  return kMenus[std::clamp(which, 1, 6) - 1];
+}
+
+int neighbour(int which, int step) {
+  if (step < 0) return which == kFile ? kHelp : which - 1;
+  return which == kHelp ? kFile : which + 1;
+}
+
+void drawBar(int current) {
+  int row = LINEND(1);
+  NORMAL();
+  CADREB(row - 1, 1, 80, 3, 1);
+  for (int i = 0; i < 6; ++i) {
+    const auto& item = kBarItems[i];
+    int n = static_cast<int>(std::strlen(item.text));
+    if (i + 1 == current) {
+      REVERS();
+      CUPST(row, item.column, n, item.text);
+    } else {
+      NORMAL();
+      CUPST(row, item.column, 1, " ");
+      WRIMPS(row, item.column + 1, 1, n - 1, item.text + 1);
+    }
+  }
+  NORMAL();
+  HideCursor();
+}
+
+void drawPulldown(int which, int highlight) {
+  const auto& items = entries(which);
+  int height = static_cast<int>(items.size()) + 2;
+  int top = LINEND(3) - height + 1;
+  int left = kBarItems[which - 1].column;
+  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+    HOTITM(top + 1 + i, left + 2, items[static_cast<std::size_t>(i)].text,
+           static_cast<int>(std::strlen(items[static_cast<std::size_t>(i)].text)), 1, i == highlight);
+  }
+  NORMAL();
+  HideCursor();
+}
+
+// Runs one pull-down; its next pull-down, kBar or kNone.
+int runPulldown(int which) {
+  if (which == kHelp) return HelpMenu();
+  const auto& items = entries(which);
+  int n = static_cast<int>(items.size());
+  int height = n + 2;
+  int width = 4 + static_cast<int>(std::strlen(items[0].text));
+  for (const auto& e : items) width = std::max(width, 4 + static_cast<int>(std::strlen(e.text)));
+  int top = LINEND(3) - height + 1;
+  int left = kBarItems[which - 1].column;
+  drawBar(which);
+  CADREC(top, left, width, height, 1);
+  int highlight = 0;
+  for (;;) {
+    drawPulldown(which, highlight);
+    int key = 0;
+    int kind = KEYCLS(key);
+    int chosen = -1;
+    if (kind == 2) {
+      RETRSC();
+      return kNone;
+    }
+    if (kind == 1) {
+      int next = MenuKey(key);
+      if (key == scan::Left || key == scan::Right) next = neighbour(which, key == scan::Left ? -1 : 1);
+      if (next != kNone) {
+        RETRSC();
+        return next;
+      }
+      if (key == scan::Up) highlight = (highlight + n - 1) % n;
+      if (key == scan::Down) highlight = (highlight + 1) % n;
+      if (key == 0x3C || key == 0x42) notAvailable();  // F2 weight, F8 selection
+      if (key == 0x41 || key == scan::F10) {           // F7 data sheet, F10 specifications
+        RETRSC();
+        if (!loaded()) {
+          ErrMsg(11);
+        } else if (key == 0x41) {
+          BrowseData();
+        } else {
+          BrowseSpecs();
+        }
+        return which;
+      }
+      continue;
+    }
+    if (key == 13 || key == ' ') {
+      chosen = highlight;
+    } else {
+      for (int i = 0; i < n; ++i)
+        if (DNCASE(key) == items[static_cast<std::size_t>(i)].text[0]) chosen = i;
+    }
+    if (chosen < 0) continue;
+    highlight = chosen;
+    const Entry& entry = items[static_cast<std::size_t>(chosen)];
+    if (entry.needsData && !loaded()) {
+      ErrMsg(11);
+      continue;
+    }
+    RETRSC();
+    int next = entry.action();
+    if (next == kStay) {
+      drawBar(which);
+      CADREC(top, left, width, height, 1);
+      continue;
+    }
+    return next;
+  }
+}
+}  // namespace
+
+int RewriteHeaderText() {
+  auto& dm = DM();
+  std::uint8_t head[26] = {};
+  if (ReadBlock(dm.workHandle, head, 0, sizeof head)) return 1;
+  int sections = head[20] | head[21] << 8;
+  int section0 = head[24] | head[25] << 8;
+  std::string text = zorfil::padded(dm.file.headerText, zorfil::kHeaderText);
+  return WriteBlock(dm.workHandle, text.data(), 24 + 2 * sections + section0, zorfil::kHeaderText);
+}
+
+int MenuKey(int scanCode) {
+  switch (scanCode) {
+    case 33: return kFile;
+    case 25: return kProcess;
+    case 48: return kBrowse;
+    case 18: return kEdit;
+    case 24: return kOther;
+    case 35: return kHelp;
+    default: return kNone;
+  }
+}
+
+int FileMenu() { return runPulldown(kFile); }
+int ProcessMenu() { return runPulldown(kProcess); }
+int BrowseMenu() { return runPulldown(kBrowse); }
+int EditMenu() { return runPulldown(kEdit); }
+int OtherMenu() { return runPulldown(kOther); }
+
+int HelpMenu() {
+  MENUH0();
+  return kFile;
+}
+
+void StartUp() {
+  INISWI(0x37F);
+  INPRI();
+  INIMEM();
+  installDataMessages();
+}
+
+void ReopenDataFile() {
+  // The start-up check carries an opened file on as named (2).
+  if (ZOR().dataFileState < 2) return;
+  std::string name = currentName();
+  int handle = -1;
+  if (OpenCheck(handle, name, zorfil::Kind::RAWDAT) || ReadHeader(1, handle, name)) {
+    std::memset(ZOR().dataFileName, 0, sizeof ZOR().dataFileName);
+    ZOR().dataFileState = 1;
+  }
+}
+
+bool WayOut() {
+  if (!offerSave()) return false;
+  if (DM().selectionChanged) {
+    if (AskSave(3) == -1) return false;
+    DM().selectionChanged = false;
+  }
+  // The data file stays named and open for the next program of the suite.
+  std::int16_t state = ZOR().dataFileState;
+  CloseWorkFile();
+  ZOR().dataFileState = state;
+  return true;
+}
+
+void MenuBar() {
+  int current = kFile;
+  int pending = kNone;
+  for (;;) {
+    drawBar(current);
+    if (pending != kNone) {
+      int next = runPulldown(pending);
+      pending = kNone;
+      if (next == kNone) {
+        if (WayOut()) return;
+      } else if (next != kBar) {
+        current = pending = next;
+      }
+      continue;
+    }
+    int key = 0;
+    int kind = KEYCLS(key);
+    if (kind == 2) {
+      if (WayOut()) return;
+      continue;
+    }
+    if (kind == 1) {
+      if (key == scan::Left || key == scan::Right) current = neighbour(current, key == scan::Left ? -1 : 1);
+      if (key == scan::Down) pending = current;
+      if (MenuKey(key) != kNone) current = pending = MenuKey(key);
+      continue;
+    }
+    if (key == 13 || key == ' ') pending = current;
+    for (int i = 0; i < 6; ++i)
+      if (DNCASE(key) == kBarItems[i].hot) current = pending = i + 1;
+  }
+}
+
+void DataMain() {
+  StartUp();
+  bool switched = ScreenLines() != 25;
+  if (switched) NewScreen();
+  NORMAL();
+  CLSSUB(1, 1, 80, LINEND(0));
+  ReopenDataFile();
+  if (loaded()) showGrid();
+  MenuBar();
+  if (switched) NewScreen();
+  SZORX(1);
+}
+
+}  // namespace zor::datmgmt

@@ -1,0 +1,249 @@
+#include "datamgmt/grid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "datamgmt/dmfile.h"
+#include "library/conv.h"
+#include "library/editln.h"
+#include "library/names.h"
+#include "library/noecho.h"
+#include "library/scrutil.h"
+#include "library/windows.h"
+#include "library/zorblk.h"
+
+namespace zor::datmgmt {
+
+namespace {
+constexpr int kFirstRow = 7;
+
+int digits(std::int32_t n) { return static_cast<int>(std::to_string(std::max(n, 1)).size()); }
+
+int caseColumnWidth(const zorfil::DataFile& f, int options) {
+  return options & kOptCaseNames ? std::max(f.caseNameLength, 2) : digits(f.cases);
+}
+
+int lastRow() { return LINEND(0) - 1; }
+int visibleRows() { return std::max(lastRow() - kFirstRow + 1, 1); }
+
+// Variables from the first shown one that fit in the 80 columns.
+int columnsShown(const zorfil::DataFile& f, const GridView& g) {
+  int column = 2 + caseColumnWidth(f, g.options) + 1;
+  int n = 0;
+  for (int j = g.firstVariable; j < static_cast<int>(f.variables.size()); ++j) {
+    column += columnWidth(f, j, g.options) + 1;
+    if (column > 81) break;
+    ++n;
+  }
+  return std::max(n, 1);
+}
+
+// Keeps the current cell inside the file and on the page.
+void bound(const zorfil::DataFile& f, GridView& g) {
+  int v = static_cast<int>(f.variables.size());
+  if (g.currentVariable >= v || g.currentVariable < 0) g.currentVariable = g.firstVariable = 0;
+  if (g.currentCase >= f.cases || g.currentCase < 0) g.currentCase = g.firstCase = 0;
+  if (g.currentVariable < g.firstVariable) g.firstVariable = g.currentVariable;
+  while (g.currentVariable >= g.firstVariable + columnsShown(f, g)) ++g.firstVariable;
+  if (g.currentCase < g.firstCase) g.firstCase = g.currentCase;
+  if (g.currentCase >= g.firstCase + visibleRows()) g.firstCase = g.currentCase - visibleRows() + 1;
+}
+
+std::string rightAligned(std::string text, int width) {
+  auto w = static_cast<std::size_t>(width);
+  if (text.size() > w) text.resize(w);
+  return std::string(w - text.size(), ' ') + text;
+}
+
+void put(int row, int column, const std::string& text) {
+  if (column > 80) return;
+  std::string cut = text.substr(0, static_cast<std::size_t>(81 - column));
+  CUPST(row, column, static_cast<int>(cut.size()), cut.c_str());
+}
+
+std::string trimmedName(const std::string& name) {
+  std::size_t a = name.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return name.substr(a, static_cast<std::size_t>(TrimLen(name.c_str(), static_cast<int>(name.size()))) - a);
+}
+
+// The top frame with the mode, the " File: " line and the rules around the header rows.
+void drawFrame(int options) {
+  int rows = LINEND(0);
+  NORMAL();
+  CLSSUB(1, 1, 80, rows);
+  CADRE(1, 1, 80, rows, 1);  // its bottom lies under the status line
+  std::string mode = options & kOptEdit ? " EDIT " : " BROWSE ";
+  put(1, 80 - static_cast<int>(mode.size()), mode);
+  HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
+  HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 6, 1, 80);
+  put(2, 3, "File: " + currentName());
+}
+
+void drawStatus(const zorfil::DataFile& f, int options) {
+  NORMAL();
+  std::string name = currentName().substr(currentName().find_last_of("/\\:") + 1);
+  std::string status = " File: " + name + "  " + countsText(f);
+  std::string right = options & kOptEdit ? "<cr>-OK  <esc>-abandon  F9-Help " : "<cr> or <esc>-exit   F9-Help ";
+  status = zorfil::padded(status, 80 - right.size()) + right;
+  SETIN3();
+  put(LINEND(0), 1, status);
+  NORMAL();
+  HideCursor();
+}
+}  // namespace
+
+GridView& gridView() {
+  static GridView view;
+  return view;
+}
+
+void resetGridView() { gridView() = GridView{}; }
+
+int columnWidth(const zorfil::DataFile& f, int j, int options) {
+  int width = f.variables[static_cast<std::size_t>(j)].columnWidth;
+  if (options & kOptFullNames) width = std::max(width, options & kOptSplitNames ? 4 : 8);
+  return std::max(width, 1);
+}
+
+std::string cellText(const zorfil::DataFile& f, std::int32_t c, int j, int width, int options) {
+  const auto& var = f.variables[static_cast<std::size_t>(j)];
+  zorfil::Value value = f.value(c, j + 1);
+  if (zorfil::isMissing(value, var.missing)) return std::string(static_cast<std::size_t>(width), ' ');
+  const auto& table = textTableOf(f, j + 1);
+  if ((options & kOptTextValues) && !table.empty() && value.specialCode() == 0 && !value.isInvalid()) {
+    auto sorted = zorfil::sortedTextValues(table);
+    auto code = zorfil::Value::ofFloat(static_cast<float>(value.toDouble()));
+    if (const auto* t = zorfil::findByCode(sorted, code)) return rightAligned(trimmedName(t->text), width);
+  }
+  double x = value.width() == 8 ? std::bit_cast<double>(value.bits())
+                                : dblen(std::bit_cast<float>(static_cast<std::uint32_t>(value.bits())));
+  return rightAligned(formatReal(x, width, var.decimals), width);
+}
+
+std::string countsText(const zorfil::DataFile& f) {
+  return std::to_string(f.variables.size()) + "v * " + std::to_string(f.cases) + "c /" + (f.width == 4 ? "N" : "E");
+}
+
+int GridScreen() {
+  const auto& f = DM().file;
+  if (ZOR().dataFileState != 3 || f.variables.empty()) return 1;
+  auto& g = gridView();
+  if (f.caseNameLength == 0) g.options &= ~kOptCaseNames;
+  bound(f, g);
+  drawFrame(g.options);
+
+  int caseWidth = caseColumnWidth(f, g.options);
+  if (g.options & kOptCaseNames)
+    put(5, 2, rightAligned(f.caseNameLength <= 3 ? "C." : f.caseNameLength <= 8 ? "CASE" : "CASE NAME", caseWidth));
+  int shown = columnsShown(f, g);
+  int column = 2 + caseWidth + 1;
+  for (int k = 0; k < shown && g.firstVariable + k < static_cast<int>(f.variables.size()); ++k) {
+    int j = g.firstVariable + k;
+    int width = columnWidth(f, j, g.options);
+    if (j == g.currentVariable) SETTT2(); else NORMAL();
+    put(4, column, rightAligned(std::to_string(j + 1), width));
+    put(5, column, rightAligned(trimmedName(f.variables[static_cast<std::size_t>(j)].name).substr(0, static_cast<std::size_t>(width)), width));
+    NORMAL();
+    for (int r = 0; r < visibleRows() && g.firstCase + r < f.cases; ++r) {
+      std::int32_t c = g.firstCase + r + 1;
+      bool current = j == g.currentVariable && c - 1 == g.currentCase;
+      if (current) REVERS(); else NORMAL();
+      put(kFirstRow + r, column, cellText(f, c, j, width, g.options));
+    }
+    NORMAL();
+    column += width + 1;
+  }
+  for (int r = 0; r < visibleRows() && g.firstCase + r < f.cases; ++r) {
+    std::int32_t c = g.firstCase + r + 1;
+    std::string left = g.options & kOptCaseNames ? zorfil::padded(f.caseName(c), static_cast<std::size_t>(caseWidth))
+                                                 : rightAligned(std::to_string(c), caseWidth);
+    if (c - 1 == g.currentCase) SETTT2(); else NORMAL();
+    put(kFirstRow + r, 2, left);
+  }
+  drawStatus(f, g.options);
+  return 0;
+}
+
+int BrowseData() {
+  auto& g = gridView();
+  g.options &= ~kOptEdit;
+  const auto& f = DM().file;
+  for (;;) {
+    if (GridScreen()) return 1;
+    int key = 0;
+    int kind = KEYCLS(key);
+    if (kind == 2 || (kind == 0 && key == 13)) return 0;
+    if (kind != 1) continue;
+    int page = visibleRows();
+    switch (key) {
+      case scan::Up: --g.currentCase; break;
+      case scan::Down: ++g.currentCase; break;
+      case scan::Left: --g.currentVariable; break;
+      case scan::Right: ++g.currentVariable; break;
+      case scan::PgUp: g.currentCase -= page; g.firstCase -= page; break;
+      case scan::PgDn: g.currentCase += page; g.firstCase += page; break;
+      case scan::Home: g.currentVariable = 0; break;
+      case scan::End: g.currentVariable = static_cast<int>(f.variables.size()) - 1; break;
+      case 0x3B: g.options ^= kOptTextValues; break;  // F1
+      case 0x3E: g.options ^= kOptCaseNames; break;   // F4
+      default: break;
+    }
+    g.currentCase = std::clamp<std::int32_t>(g.currentCase, 0, std::max(f.cases - 1, 0));
+    g.firstCase = std::clamp<std::int32_t>(g.firstCase, 0, g.currentCase);
+    g.firstCase = std::min(g.firstCase, std::max(f.cases - page, 0));  // the last page stays full
+    g.currentVariable = std::clamp(g.currentVariable, 0, static_cast<int>(f.variables.size()) - 1);
+  }
+}
+
+std::string specsRow(const zorfil::DataFile& f, int j) {
+  const auto& var = f.variables[static_cast<std::size_t>(j)];
+  std::string md;
+  zorfil::Value code = var.missing;
+  if (code.specialCode() != 0 || code.isInvalid()) {
+    md = "--";
+  } else {
+    md = formatFree(code.toDouble(), 20, 14);
+    md.erase(md.find_last_not_of(' ') + 1);
+  }
+  std::string row = rightAligned(std::to_string(j + 1), 4) + "  " + zorfil::padded(trimmedName(var.name), 8) + "  " +
+                    zorfil::padded(FmtSpec(var.columnWidth, var.decimals), 6) + "  " + zorfil::padded(md, 20) + "  " +
+                    var.longLabel.substr(0, 40);
+  return row;
+}
+
+int BrowseSpecs() {
+  auto& g = gridView();
+  g.options &= ~kOptEdit;
+  const auto& f = DM().file;
+  if (ZOR().dataFileState != 3 || f.variables.empty()) return 1;
+  int v = static_cast<int>(f.variables.size());
+  int first = 0;
+  for (;;) {
+    g.currentVariable = std::clamp(g.currentVariable, 0, v - 1);
+    first = std::clamp(first, std::max(g.currentVariable - visibleRows() + 1, 0), g.currentVariable);
+    drawFrame(g.options);
+    put(5, 2, "  No  Name      Format  MD Code               Long Label");
+    for (int r = 0; r < visibleRows() && first + r < v; ++r) {
+      if (first + r == g.currentVariable) REVERS(); else NORMAL();
+      put(kFirstRow + r, 2, zorfil::padded(specsRow(f, first + r), 78));
+    }
+    drawStatus(f, g.options);
+    int key = 0;
+    int kind = KEYCLS(key);
+    if (kind == 2 || (kind == 0 && key == 13)) return 0;
+    if (kind != 1) continue;
+    switch (key) {
+      case scan::Up: --g.currentVariable; break;
+      case scan::Down: ++g.currentVariable; break;
+      case scan::PgUp: g.currentVariable -= visibleRows(); break;
+      case scan::PgDn: g.currentVariable += visibleRows(); break;
+      case scan::Home: g.currentVariable = 0; break;
+      case scan::End: g.currentVariable = v - 1; break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace zor::datmgmt

@@ -1,0 +1,91 @@
+// The data manager in a real terminal, started from the menu shell: a new file is created,
+// browsed, given a header line and saved (the previous version kept as ".BAK"), then loaded
+// again in a second visit; each visit ends back in the menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+using zor::testing::TempDir;
+using zor::testing::Tmux;
+
+// Other, Header line: the text typed in front of the line, Enter.
+bool editHeader(const Tmux& tmux, const std::string& text) {
+  tmux.send("o");
+  if (!tmux.waitFor("h - Header line")) return false;
+  tmux.send("h");
+  if (!tmux.waitFor(" Header line: ")) return false;
+  tmux.send(text, true);
+  tmux.send("Enter");
+  return true;
+}
+
+TEST(ZorDatInTmux, CreateBrowseSaveAndLoadFromTheMenu) {
+  TempDir dir;
+  Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor", dir.path(), 80, 25, "ZOR=");
+  ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+  tmux.send("D");
+  ASSERT_TRUE(tmux.waitFor("Help/F9"));
+
+  tmux.send("f");
+  ASSERT_TRUE(tmux.waitFor("c - Create"));
+  tmux.send("c");
+  ASSERT_TRUE(tmux.waitFor(" Create new file: "));
+  tmux.send("n");
+  ASSERT_TRUE(tmux.waitFor(" Enter name of new file: "));
+  tmux.send("mydata", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("mydata.ZOR"));
+  tmux.send("v");
+  tmux.send("3", true);
+  tmux.send("Enter");
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor(" O.K.?"));
+  tmux.send("y");
+  ASSERT_TRUE(tmux.waitFor(" BROWSE "));
+  ASSERT_TRUE(tmux.waitFor("VAR1     VAR2     VAR3"));
+  EXPECT_EQ(TempDir::read("mydata.ZOR").size(), 512u + 10 * 3 * 8);
+
+  // The data sheet from the Browse pull-down; Esc back to the bar.
+  tmux.send("M-b");
+  ASSERT_TRUE(tmux.waitFor("d - Data  (F7)"));
+  tmux.send("d");
+  ASSERT_TRUE(tmux.waitFor("<cr> or <esc>-exit   F9-Help"));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("Help/F9"));
+
+  // A header line makes the file unsaved; Save keeps the old version as .BAK.
+  ASSERT_TRUE(editHeader(tmux, "Survey91"));
+  tmux.send("M-f");
+  ASSERT_TRUE(tmux.waitFor("s - Save"));
+  tmux.send("s");
+  ASSERT_TRUE(tmux.waitFor(" O.K. File saved."));
+  tmux.send("Space");
+  tmux.send("x");
+  ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+  EXPECT_NE(TempDir::read("mydata.ZOR").find("Survey91"), std::string::npos);
+  EXPECT_EQ(TempDir::read("mydata.BAK").find("Survey91"), std::string::npos);
+  EXPECT_EQ(TempDir::read("mydata.BAK").size(), 752u);
+  EXPECT_FALSE(std::filesystem::exists("~ZOR.3"));
+
+  // Second visit: the file is reopened from conf_zor and shown; an unsaved change asks on the
+  // way out, and "n" leaves the file on disk as it was.
+  tmux.send("D");
+  ASSERT_TRUE(tmux.waitFor("File: mydata.ZOR"));
+  EXPECT_TRUE(std::filesystem::exists("~ZOR.3"));
+  ASSERT_TRUE(editHeader(tmux, "X"));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor(" File not saved. SAVE?"));
+  tmux.send("n");
+  ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+  EXPECT_EQ(TempDir::read("mydata.ZOR").find("XSurvey91"), std::string::npos);
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+}  // namespace
