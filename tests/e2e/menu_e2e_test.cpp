@@ -62,9 +62,10 @@ TEST(MenuInTmux, LauncherMenuStubModuleAndBack) {
   // A confirmed break writes 0: the cursor is on the first user entry.
   tmux.send("C-c");
   ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+  // The first user entry is the data manager: it starts, and with no file loaded Esc ends it.
   tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(" File zor_dat.exe not found."));
-  tmux.send("Space");
+  ASSERT_TRUE(tmux.waitFor("Help/F9"));
+  tmux.send("Escape");
   ASSERT_TRUE(tmux.waitFor("ZOR:VELANDRIKA"));
   tmux.send("Escape");
   EXPECT_EQ(tmux.waitExit(), 0);
