@@ -54,16 +54,21 @@ struct BlockLayers {
   std::vector<std::int32_t> count;
 };
 
+// An R x C layer held column-major (cell (a, k) at k * R + a) copied row-major.
+template <class T>
+void toRowMajor(const std::vector<T>& from, std::vector<T>& to, int R, int C) {
+  to.assign(static_cast<std::size_t>(R) * static_cast<std::size_t>(C), T{});
+  for (int a = 0; a < R; ++a)
+    for (int k = 0; k < C; ++k)
+      if (static_cast<std::size_t>(k * R + a) < from.size())
+        to[static_cast<std::size_t>(a * C + k)] = from[static_cast<std::size_t>(k * R + a)];
+}
+
 int showLargeBlock(const LargeBlock& b, BlockCursor& c, bool extended) {
   static BlockLayers v;
   const int R = b.nr, C = b.nc;
   const std::size_t cells = static_cast<std::size_t>(R) * static_cast<std::size_t>(C);
-  auto rowMajor = [&](const auto& from, auto& to) {
-    to.assign(cells, {});
-    for (int a = 0; a < R; ++a)
-      for (int k = 0; k < C; ++k)
-        if (static_cast<std::size_t>(k * R + a) < from.size()) to[static_cast<std::size_t>(a * C + k)] = from[static_cast<std::size_t>(k * R + a)];
-  };
+  auto rowMajor = [&](const auto& from, auto& to) { toRowMajor(from, to, R, C); };
   rowMajor(b.coef, v.coef);
   rowMajor(b.count, v.count);
   if (b.pairwise) {
@@ -117,13 +122,7 @@ std::string twoNames;
 
 MatrixJob& twoListJob(SquareKind kind, const TwoLayers& l) {
   const int R = l.m, C = l.q;
-  const std::size_t cells = static_cast<std::size_t>(R) * static_cast<std::size_t>(C);
-  auto rowMajor = [&](const auto& from, auto& to) {
-    to.assign(cells, {});
-    for (int a = 0; a < R; ++a)
-      for (int k = 0; k < C; ++k)
-        if (static_cast<std::size_t>(k * R + a) < from.size()) to[static_cast<std::size_t>(a * C + k)] = from[static_cast<std::size_t>(k * R + a)];
-  };
+  auto rowMajor = [&](const auto& from, auto& to) { toRowMajor(from, to, R, C); };
   const bool tTests = kind == SquareKind::TTests;
   rowMajor(l.coef, twoView.coef);
   rowMajor(l.count, twoView.count);

@@ -20,12 +20,16 @@ void writeSurvey(const std::string& dir) {
   TempDir::write(dir + "/survey.zor", f.build());
 }
 
-void chooseFileAndCorrelate(const Tmux& tmux) {
+void chooseFile(const Tmux& tmux) {
   tmux.send("F1");
   ASSERT_TRUE(tmux.waitFor("Enter DATA file name"));
   tmux.send("survey.zor", true);
   tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor("survey.zor"));
+}
+
+// The square correlation job of all variables, up to its execution.
+void squareJobOfAll(const Tmux& tmux) {
   tmux.send("c");
   ASSERT_TRUE(tmux.waitFor("q - sQuare correlation matrix (one var.list)"));
   tmux.send("q");
@@ -34,6 +38,11 @@ void chooseFileAndCorrelate(const Tmux& tmux) {
   tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor(": [3*3]"));
   tmux.send("Enter");
+}
+
+void chooseFileAndCorrelate(const Tmux& tmux) {
+  chooseFile(tmux);
+  squareJobOfAll(tmux);
   ASSERT_TRUE(tmux.waitFor("Square Correlation Matrix"));
   EXPECT_TRUE(tmux.waitFor("No. of valid cases:        4"));
   tmux.send("c");
@@ -90,21 +99,10 @@ TEST(ZorBasInTmux, CorrelationMatrixPrintedToAReportFile) {
   writeSurvey(dir.path());
   Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path());
   ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
-  tmux.send("F1");
-  ASSERT_TRUE(tmux.waitFor("Enter DATA file name"));
-  tmux.send("survey.zor", true);
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor("survey.zor"));
+  chooseFile(tmux);
   tmux.send("F4");  // output: OFF -> DISK
   ASSERT_TRUE(tmux.waitFor("printer: DISK"));
-  tmux.send("c");
-  ASSERT_TRUE(tmux.waitFor("q - sQuare correlation matrix (one var.list)"));
-  tmux.send("q");
-  ASSERT_TRUE(tmux.waitFor("Enter variable list"));
-  tmux.send("'*'", true);
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(": [3*3]"));
-  tmux.send("Enter");
+  squareJobOfAll(tmux);
   ASSERT_TRUE(tmux.waitFor("Enter name of output for PRINTER"));
   EXPECT_TRUE(tmux.waitFor("survey.d"));
   tmux.send("Enter");
