@@ -130,3 +130,57 @@ TEST(ZorBasInTmux, CorrelationMatrixPrintedToAReportFile) {
                         "Only significant coefficients are printed; p<.050"};
   for (const char* row : rows) EXPECT_NE(report.find(row), std::string::npos) << row << "\n" << report;
 }
+
+TEST(ZorBasInTmux, IndependentTTestAndTwoListMatrixFromThePanel) {
+  TempDir dir;
+  zor::testing::ZorFixture f;
+  f.vars = {{.name = "GROUP"}, {.name = "SCORE"}, {.name = "AGE"}};
+  const double g[] = {1, 1, 1, 2, 2, 2, 2}, s[] = {10, 12, 11, 15, 14, 17, 16}, a[] = {30, 40, 35, 50, 45, 52, 48};
+  for (int i = 0; i < 7; ++i) f.cases.push_back({"", {g[i], s[i], a[i]}});
+  TempDir::write(dir.path() + "/groups.zor", f.build());
+  Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path());
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  tmux.send("F1");
+  ASSERT_TRUE(tmux.waitFor("Enter DATA file name"));
+  tmux.send("groups.zor", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("7 cases"));
+  tmux.send("i");
+  ASSERT_TRUE(tmux.waitFor("T-Test for independent samples"));
+  const std::pair<const char*, const char*> fields[] = {{"i", "1"}, {"a", "1"}, {"b", "2"}, {"q", "2-3"}};
+  for (const auto& [key, value] : fields) {
+    tmux.send(key);
+    tmux.send(value, true);
+    tmux.send("Enter");
+  }
+  ASSERT_TRUE(tmux.waitFor("q - dependent variables: 2"));
+  tmux.send("Enter");
+  // R: t.test(var.equal = TRUE) gives t = -4.9796 (p = .0042) for SCORE, -4.595 for AGE.
+  ASSERT_TRUE(tmux.waitFor("-4.980"));
+  EXPECT_TRUE(tmux.waitFor("-4.595"));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  // Two lists: SCORE and AGE against GROUP.
+  tmux.send("c");
+  ASSERT_TRUE(tmux.waitFor("c - Correlation matrix (two var.lists)"));
+  tmux.send("c");
+  ASSERT_TRUE(tmux.waitFor("Enter COLUMN VARIABLES list"));
+  tmux.send("1", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("Enter ROW VARIABLES list"));
+  tmux.send("2-3", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("[1*2]"));
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("Correlation Matrix"));
+  tmux.send("c");
+  // R: cor(SCORE, GROUP) = .9122455, cor(AGE, GROUP) = .8991859.
+  ASSERT_TRUE(tmux.waitFor(".912245"));
+  EXPECT_TRUE(tmux.waitFor(".899186"));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("m - Mean and st.dev."));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.waitExit(), 211);
+}
