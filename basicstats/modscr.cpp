@@ -8,7 +8,9 @@
 #include "library/msgs.h"
 #include "library/noecho.h"
 #include "library/menuh0.h"
-#include "library/pending.h"
+#include "library/brkcap.h"
+#include "library/newm89.h"
+#include "library/windows.h"
 #include "library/scrutil.h"
 #include "library/zorblk.h"
 

@@ -8,7 +8,8 @@
 #include "library/msgs.h"
 #include "library/noecho.h"
 #include "library/filmem.h"
-#include "library/pending.h"
+#include "library/newm89.h"
+#include "library/windows.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"
 

@@ -21,6 +21,9 @@ int CEHAND(int errorFlags, int drive, int errorCode, const char* deviceName);
 
 // The key reader's break question; ends the program (SZORX (0)) on yes.
 void CTRLCB();
+// The capture and the critical-error handler together, as start-up and the end take them.
+void installBreakCapture();
+void releaseBreakCapture();
 // The question CTRLCB asks (the menu shell asks about exiting to DOS instead).
 void setBreakQuestion(const char* text);
 // The poll between units of long work: 1 when the user chose to break the current action.

@@ -15,7 +15,10 @@
 #include "library/filmem.h"
 #include "library/names.h"
 #include "library/noecho.h"
-#include "library/pending.h"
+#include "library/brkcap.h"
+#include "library/msgs.h"
+#include "library/newm89.h"
+#include "library/windows.h"
 #include "library/scrutil.h"
 #include "library/szorqj.h"
 #include "library/zclstr.h"
@@ -241,7 +244,7 @@ void writeConfiguration(const std::string& path, bool installer) {
     if (z.streamMode != 0) {
       closeComment();
       ENDFIL(9);
-      if (PUT_FL(9, NOECHC_streamName())) return 1;
+      if (PUT_FL(9, NOECHC().streamName)) return 1;
     }
     return 0;
   };
@@ -380,8 +383,8 @@ int readConfiguration() {
     if (GET_FL(9)) {
       z.streamMode = static_cast<std::int16_t>(z.streamMode & ~3);
     } else {
-      std::memcpy(NOECHC_streamName(), line(), 40);
-      NOECHC_streamName()[40] = ' ';
+      std::memcpy(NOECHC().streamName, line(), 40);
+      NOECHC().streamName[40] = ' ';
       stream.playing = z.streamMode & 1;
       stream.recording = (z.streamMode >> 1) & 1;
       ZclNext();

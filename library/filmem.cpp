@@ -6,7 +6,11 @@
 #include <cstring>
 
 #include "library/coutprn.h"
-#include "library/pending.h"
+#include "library/brkcap.h"
+#include "library/msgs.h"
+#include "library/newm89.h"
+#include "library/noecho.h"
+#include "library/windows.h"
 #include "platform/dos.h"
 
 namespace zor {

@@ -17,7 +17,6 @@
 #include "library/names.h"
 #include "library/newm89.h"
 #include "library/menuh0.h"
-#include "library/pending.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"
 #include "library/windows.h"
@@ -26,6 +25,11 @@
 #include "platform/console.h"
 
 namespace zor {
+
+std::uint8_t& BRK__P() {
+  static std::uint8_t pending = 0;
+  return pending;
+}
 
 namespace {
 

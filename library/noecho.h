@@ -80,6 +80,9 @@ struct Lxly01Block {
 };
 inline Lxly01Block& LXLY01() { return arenaBlock<Lxly01Block>(); }
 
+// BRK__P: set when a confirmed break ended report output.
+std::uint8_t& BRK__P();
+
 inline bool isBreakKey(int word) { return word == 0x0000 || word == 0x2E03; }
 
 // Scan codes the reader and its callers test.

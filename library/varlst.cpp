@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "library/editln.h"
-#include "library/pending.h"
+#include "library/brkcap.h"
+#include "library/msgs.h"
+#include "library/newm89.h"
+#include "library/noecho.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
 

@@ -4,7 +4,8 @@
 #include "library/msgs.h"
 #include "library/newm89.h"
 #include "library/noecho.h"
-#include "library/pending.h"
+#include "library/brkcap.h"
+#include "library/windows.h"
 #include "library/scrutil.h"
 
 namespace zor::menu {

@@ -17,7 +17,10 @@
 #include "library/coutprn.h"
 #include "library/filmem.h"
 #include "library/noecho.h"
-#include "library/pending.h"
+#include "library/brkcap.h"
+#include "library/msgs.h"
+#include "library/newm89.h"
+#include "library/windows.h"
 #include "library/szorqj.h"
 #include "library/szorx.h"
 #include "library/zorblk.h"
@@ -86,7 +89,7 @@ void freshBlocks() {
   WGHT().variable = 1;
   SZORQJ() = SzorqjBlock();
   NOECHC() = NoechcBlock{};
-  std::memset(NOECHC_streamName(), ' ', 41);
+  std::memset(NOECHC().streamName, ' ', 41);
   for (int u = 1; u <= 9; ++u) DISK().setPosition(u, 0);
 }
 
@@ -334,7 +337,7 @@ TEST_F(Conf, StreamOfLine8ReopensAtItsPosition) {
     EXPECT_EQ(ZOR().outputDest, c.dest);
     if (c.handle9) {
       EXPECT_EQ(DISK().position(9), 3);
-      EXPECT_EQ(field(NOECHC_streamName(), 41), padded("keys.mac", 41));
+      EXPECT_EQ(field(NOECHC().streamName, 41), padded("keys.mac", 41));
     }
   }
   // The recording goes on where it stood.
@@ -442,7 +445,7 @@ TEST_F(Conf, OutputFileAndStreamAreWrittenWithTheirPositions) {
   CREATF(9, padded("zorterm.mac", 40).c_str());
   DISK().setPosition(9, 5);
   NOECHC().recording = 1;
-  std::memcpy(NOECHC_streamName(), "zorterm.mac", 11);
+  std::memcpy(NOECHC().streamName, "zorterm.mac", 11);
   z.streamMode = 0;
   OUT498();
   std::string written = TempDir::read("conf_zor");

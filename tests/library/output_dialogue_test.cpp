@@ -7,7 +7,11 @@
 
 #include "library/coutprn.h"
 #include "library/filmem.h"
-#include "library/pending.h"
+#include "library/brkcap.h"
+#include "library/msgs.h"
+#include "library/newm89.h"
+#include "library/noecho.h"
+#include "library/windows.h"
 #include "library/prtlin.h"
 #include "library/zorblk.h"
 #include "platform/clock.h"
