@@ -479,10 +479,12 @@ class Browser {
   void toggleView() {
     if (s_.fullView) CLRLST();
     s_.fullView = !s_.fullView;
-    if (!s_.fullView && L_.rowsShown >= L_.lines - 9)
+    if (!s_.fullView && L_.rowsShown >= L_.lines - 9) {
       drawAll();
-    else
-      drawTable();
+      return;
+    }
+    if (!s_.fullView && headerLine()) header(true);  // the last line back to its hints
+    drawTable();
   }
 
   void toggleCell() {

@@ -498,9 +498,9 @@ TEST_F(Browser, HeaderRoutineKeepsTheLastLineThroughRedraws) {
     CLRLST();
     if (shown) CUPST(LINEND(0), 2, 10, " F1 hints ");
   };
-  keys({kDown, kRight, kEsc});
+  keys({kDown, kRight, letter('s'), letter('s'), kEsc});
   RESBRW(t);
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(row(snap(n), 25), "  F1 hints") << "wait " << n;
+  for (int n : {1, 2, 3, 5}) EXPECT_EQ(row(snap(n), 25), "  F1 hints") << "wait " << n;  // 4: the full view
 }
 
 TEST_F(Browser, EightByteValuesAndF8) {
