@@ -1,6 +1,5 @@
-// The F-key strip. The bar of four items and the weight entry are drawn here in their least
-// form (plain items at fixed places, a number field) until the module's screen routines
-// give them their own.
+// The F-key strip: one pass over its four items (the bar itself is FKEYBR's), the data-file
+// name, the weight entry and the redraw of the strip's values.
 #include "basicstats/datfil.h"
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "basicstats/modblk.h"
 #include "basicstats/selfile.h"
 #include "basicstats/selrec.h"
+#include "basicstats/specsc.h"
 #include "library/editln.h"
 #include "library/filmem.h"
 #include "library/msgs.h"
@@ -27,20 +27,7 @@ namespace zor::basic {
 
 namespace {
 
-struct Item {
-  int rowOffset, column;
-  const char* text;
-  int scan;  // the F key
-};
-constexpr Item kItems[4] = {
-    {0, 2, "F1 - data file:", 0x3B}, {1, 2, "F2 - weight:", 0x3C}, {1, 34, "F4 - printer:", 0x3E}, {1, 60, "F8 - select:", 0x42}};
-
-void drawBar(int row, int current) {
-  for (int i = 0; i < 4; ++i) {
-    const auto& it = kItems[i];
-    HOTITM(row + it.rowOffset, it.column, it.text, static_cast<int>(std::strlen(it.text)), 1, i == current);
-  }
-}
+constexpr int kItemScan[4] = {0x3B, 0x3C, 0x3E, 0x42};  // F1, F2, F4, F8
 
 // A key word: the character, or scan x 256 for an extended key.
 int readKey() {
@@ -114,6 +101,8 @@ void CASVAR(int row, int cases, int nvars) {
 void DFDRAW(int row) {
   const auto& z = ZOR();
   BAS().nameLength = static_cast<std::int16_t>(LastChar(z.dataFileName, 40));
+  showDestination(row);
+  showSelection(row);
   CLEARX(row, 19, 59);
   SETTT2();
   CUPST(row, 19, std::max<int>(BAS().nameLength, 1), z.dataFileName);
@@ -238,7 +227,7 @@ int DATFIL(int row, bool autoCheck, bool again, int& key, const char* hotLetters
     }
     check = false;
     DFDRAW(row);
-    drawBar(row, current);
+    FKEYBR(row, kAllFKeys, current + 1);
     if (fresh) break;  // as if PgUp had been pressed
     const int k = pending ? pending : readKey();
     pending = 0;
@@ -250,7 +239,7 @@ int DATFIL(int row, bool autoCheck, bool again, int& key, const char* hotLetters
     }
     int act = -1;
     for (int i = 0; i < 4; ++i)
-      if (scan == kItems[i].scan) act = i;
+      if (scan == kItemScan[i]) act = i;
     if (k == ' ') act = current;
     if (scan == 0x48 && current == 0) break;  // up from the first item
     if (scan == 0x4B || scan == 0x48) current = (current + 3) % 4;
@@ -279,7 +268,7 @@ int DATFIL(int row, bool autoCheck, bool again, int& key, const char* hotLetters
     }
   }
   CADRE(row - 1, 1, 80, 4, 2);
-  drawBar(row, -1);
+  FKEYBR(row, kAllFKeys);
   BAS().selectionSwitch = z.selectionState == kSelOn;
   return changed;
 }

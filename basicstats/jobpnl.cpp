@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kTextLength = 152;
 constexpr int kStripRow = 19;
-constexpr int kEntryRow = 18;  // variable-list entry window, over the strip
+constexpr int kEntryRow = 17;  // variable-list entry window (six rows), over the strip
 constexpr int kOptionRow = 16;
 constexpr const char* kListHint = "; (eg: \"5 7-9 2\" or \"*\" and <cr>)";
 
@@ -89,6 +89,7 @@ struct Panel {
   int textLength = 1, otherLength = 1;
   float alphaForProcedure = 0.05f;
   int lastListKind = kNoList;
+  bool noFileShown = false;  // "First define input file " stands on the header row
   Panel() {
     std::memset(text, ' ', sizeof text);
     std::memset(other, ' ', sizeof other);
@@ -297,12 +298,14 @@ void drawPage() {
 }
 
 void drawPanel() {
+  panel().noFileShown = false;
   NORMAL();
   CLSSUB(1, 1, 80, LINEND(0));
   PNLTOP(1, 21, 2);
   clearWorkArea();
   CUPCH(14, 1, 0xBA);
   CUPCH(14, 80, 0xBA);
+  FKEYBR(kStripRow, kAllFKeys);
   DFDRAW(kStripRow);
 }
 
@@ -360,7 +363,7 @@ int enterList(const char* prompt, int capacity, std::vector<std::int16_t>& out) 
   Panel& p = panel();
   std::vector<std::int16_t> list(static_cast<std::size_t>(std::max(capacity, 1)) + 8);
   int count = 0;
-  PUSHSC(kEntryRow, 1, 80, 4);
+  PUSHSC(kEntryRow, 1, 80, listWindowRows(static_cast<int>(std::strlen(prompt)), kTextLength));
   int result = GETVLS(kEntryRow, prompt, kListHint, p.text, kTextLength, count, list.data(), capacity,
                       panelFile().variables);
   RETRSC();
@@ -670,6 +673,7 @@ Act act(std::int16_t& job) {
       BEEP(1);
       NORMAL();
       CUPST(22, 2, 24, "First define input file ");
+      p.noFileShown = true;
       job = 0;
       return Act::Stay;
     }
@@ -685,7 +689,8 @@ Act act(std::int16_t& job) {
       notBuilt("Breakdowns");
       return Act::Restart;
     }
-    CLEARX(22, 2, 24);
+    if (p.noFileShown) CLEARX(22, 2, 24);
+    p.noFileShown = false;
     openPage(p.current + 1);
     drawPage();
     if (letter == 'd') oneList(kJobDescriptive, false);
@@ -834,7 +839,7 @@ void PGWORD(bool flag, int total, int first, const char* text) {
 void PGRULE(int row) {
   const auto& c = CHARAC[1];
   SETTF1();
-  AHLINE(c[6], c[1], c[7], row, 1, 80, IGETAT());
+  AHLINE(c[4], c[1], c[5], row, 1, 80, IGETAT());
   NORMAL();
 }
 

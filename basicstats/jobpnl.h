@@ -83,6 +83,7 @@ void SWPVLS(char* buffer);
 void PGALPH(float alpha);
 float procedureAlpha();
 void PGWORD(bool flag, int total, int first, const char* text);
+// The bottom line of the F-key strip's frame across the 80 columns of row.
 void PGRULE(int row);
 void PGCODE(int row, float code, char (&label)[8]);
 

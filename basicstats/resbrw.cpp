@@ -358,23 +358,36 @@ class Browser {
     NORMAL();
     for (int i = 0; i < 3; ++i)
       CUPST(L_.top + 1 + i, L_.titleColumn + L_.left - 1, L_.titleWidth, t_.titles + 62 * i);
+    lastLine(true);
     header(true);
-    drawTable();
+    drawBody();
   }
 
   static void hotWord(const char* text) { WRIMOP(1, static_cast<int>(std::strlen(text)), text); }
 
-  void drawTable() {
-    const Layout& L = L_;
+  // The header routine's hints stand on the last line once it has drawn them.
+  bool headerLine() const { return (t_.options & TabOption::FKeys) && t_.header; }
+
+  // The last line: the full view's hint, else cleared (left to the header routine on a
+  // redraw, when there is one).
+  void lastLine(bool all) const {
     NORMAL();
-    const bool view = s_.fullView && !supplied();
-    if (view) {
-      CUP(L.lines, 30);
+    if (s_.fullView && !supplied()) {
+      CUP(L_.lines, 30);
       WRITST(9, "(expand: ");
       for (const char* w : {"c-Cell ", "a-All;  ", "r-pRint cell  ", "s-close Show)"}) hotWord(w);
-    } else {
+    } else if (all || !headerLine()) {
       CLRLST();
     }
+  }
+
+  void drawTable() {
+    lastLine(false);
+    drawBody();
+  }
+
+  void drawBody() {
+    const Layout& L = L_;
     const int reverse = ATTRIB()[6], normal = ATTRIB()[1];
     for (int k = 1; k <= L.colsShown; ++k) {
       const int c = s_.firstCol + k;
@@ -437,7 +450,7 @@ class Browser {
     CUP(line, textColumn);
     if (grid()) {
       int mark = ' ';
-      if (isCursor) mark = static_cast<std::uint8_t>(t_.cell(r, c, false, 0)) == normal ? '?' : 0x13;
+      if (isCursor) mark = static_cast<std::uint8_t>(t_.cell(r, c, false, 0)) == normal ? 0xDC : 0x13;
       VIA1CH(n, mark, static_cast<std::uint8_t>(t_.cell(r, c, isCursor, 0)));
     } else {
       int attr = isCursor ? reverse : normal;
@@ -466,10 +479,12 @@ class Browser {
   void toggleView() {
     if (s_.fullView) CLRLST();
     s_.fullView = !s_.fullView;
-    if (!s_.fullView && L_.rowsShown >= L_.lines - 9)
+    if (!s_.fullView && L_.rowsShown >= L_.lines - 9) {
       drawAll();
-    else
-      drawTable();
+      return;
+    }
+    if (!s_.fullView && headerLine()) header(true);  // the last line back to its hints
+    drawTable();
   }
 
   void toggleCell() {

@@ -26,17 +26,17 @@ namespace {
 constexpr int kF1 = 0x3B00, kF2 = 0x3C00, kF4 = 0x3E00, kF8 = 0x4200, kF10 = 0x4400;
 
 struct BarItem {
-  int column;
+  int rowOffset, column;  // on the strip's first or second row
   const char* text;
   int key;
   int bit;   // enabling bit of flags, -1 always shown
   int item;  // what the bar returns
 };
 constexpr BarItem kBar[] = {
-    {3, "F1 - data file:", kF1, 0, 1},
-    {27, "F2 - weight:", kF2, 1, 2},
-    {45, "F4 - printer:", kF4, -1, 4},
-    {62, "F8 - select:", kF8, 7, 6},
+    {0, 2, "F1 - data file:", kF1, 0, 1},
+    {1, 2, "F2 - weight:", kF2, 1, 2},
+    {1, 34, "F4 - printer:", kF4, -1, 4},
+    {1, 60, "F8 - select:", kF8, 7, 6},
 };
 
 bool enabled(const BarItem& b, int flags) { return b.bit < 0 || (flags >> b.bit & 1) != 0; }
@@ -158,15 +158,20 @@ void PNLTOP(int row, int rows, int style) {
   PNLBOX(row, 1, 80, rows, style);
 }
 
-void FKEYBR(int row, int flags) {
-  for (const auto& b : kBar) {
-    int n = static_cast<int>(std::strlen(b.text));
-    if (enabled(b, flags)) {
-      WRIMPS(row, b.column, 2, n, b.text);
+void FKEYBR(int row, int flags, int current) {
+  for (int i = 0; i < 4; ++i) {
+    const auto& b = kBar[i];
+    const int n = static_cast<int>(std::strlen(b.text)), r = row + b.rowOffset;
+    if (!enabled(b, flags)) {
+      NORMAL();
+      CUPST(r, b.column, 2, "  ");
+      CUPST(r, b.column + 2, n - 2, b.text + 2);
+    } else if (current == i + 1) {
+      REVERS();
+      CUPST(r, b.column, n, b.text);
     } else {
       NORMAL();
-      CUPST(row, b.column, 2, "  ");
-      CUPST(row, b.column + 2, n - 2, b.text + 2);
+      WRIMPS(r, b.column, 2, n, b.text);
     }
   }
   NORMAL();

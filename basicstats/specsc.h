@@ -32,8 +32,10 @@ void syncPanelFile();
 // Panel frame and strip.
 void PNLTOP(int row, int rows, int style);
 void PNLBOX(int row, int column, int width, int height, int style);
-// The F-key bar at row: flags bit 0 enables F1, bit 1 F2, bit 7 F8. Draws the four items.
-void FKEYBR(int row, int flags);
+// The F-key bar on the strip from row (F1 there, the others on the next row): flags bit 0
+// enables F1, bit 1 F2, bit 7 F8; current (1 to 4, 0 none) is shown in reverse.
+inline constexpr int kAllFKeys = 0x83;
+void FKEYBR(int row, int flags, int current = 0);
 // The bar's item for a key word (1 data file, 2 weight, 4 printer, 6 select), 0 none.
 int fkeyItem(std::uint16_t key, int flags);
 

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kErrorColumn = 69;
 constexpr int kErrorLength = 11;
+constexpr int kLongLine = 76;  // a long field in lines of 76 from column 3
 constexpr int kF10 = 68 * 256;
 constexpr long kTooLarge = 100000;  // a number past every variable count
 
@@ -147,17 +148,26 @@ ListWindow setListWindow(ListWindow window) {
   return previous;
 }
 
+int listWindowRows(int promptLength, int length) {
+  if (3 + promptLength + length <= 79) return 4;
+  return 4 + (length + kLongLine - 1) / kLongLine;
+}
+
 int GETVLS(int row, const char* prompt, const char* hint, char* field, int length, int& count,
            std::int16_t* list, int capacity, int variables) {
-  CADREB(row, 1, 80, 4, 1);
   int promptLength = static_cast<int>(std::strlen(prompt));
+  int rows = listWindowRows(promptLength, length);
+  CADREB(row, 1, 80, rows, 1);
   CUPST(row + 1, 3, promptLength, prompt);
   CUPST(row + 2, 3, std::min(static_cast<int>(std::strlen(hint)), kErrorColumn - 4), hint);
-  int column = 3 + promptLength;
-  int width = std::max(79 - column, 1);
+  // A field that fits goes after the prompt; a longer one gets lines of its own under the
+  // hint, so that the hint and the error mark beside it stay in view.
+  int fieldRow = rows == 4 ? row + 1 : row + 3;
+  int column = rows == 4 ? 3 + promptLength : 3;
+  int width = rows == 4 ? std::max(79 - column, 1) : kLongLine;
   int cursor = 1;
   for (;;) {
-    int result = PRSVLS(cursor, row, row + 1, column, field, length, width, list, count, capacity, variables);
+    int result = PRSVLS(cursor, row, fieldRow, column, field, length, width, list, count, capacity, variables);
     if (result == 1) {
       if (ListWindow window = variableWindow()) window();
       continue;

@@ -34,7 +34,11 @@ int parseVariableList(char* field, int length, int variables, int capacity, std:
 int PRSVLS(int& cursor, int top, int row, int column, char* field, int length, int width,
            std::int16_t* list, int& count, int capacity, int variables);
 
-// The entry window at row (80 wide, 4 high) with the caller's prompt and hint line; runs
+// The entry window's height: 4 when the field fits after the prompt, else one more row for
+// each 76 characters of the field.
+int listWindowRows(int promptLength, int length);
+// The entry window at row (80 wide, listWindowRows high) with the caller's prompt and hint
+// line (the error mark at its column 69); runs
 // PRSVLS until the list is accepted (0) or the user leaves with Esc (1). F10 shows the
 // module's variable window (see setListWindow).
 int GETVLS(int row, const char* prompt, const char* hint, char* field, int length, int& count,

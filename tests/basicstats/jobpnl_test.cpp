@@ -62,9 +62,10 @@ class JobPanel : public testing::ScriptedTest {
     std::memcpy(ZOR().dataFileName, name.data(), std::min<std::size_t>(name.size(), 40));
     ZOR().dataFileState = 2;
   }
-  // Runs the panel on a script; "<F2>", "<F4>" and "<F8>" are those keys.
+  // Runs the panel on a script; "<F1>", "<F2>", "<F4>" and "<F8>" are those keys.
   int run(std::string script, std::int16_t& job) {
-    const std::pair<const char*, std::uint16_t> fkeys[] = {{"<F2>", 0x3C00}, {"<F4>", 0x3E00}, {"<F8>", 0x4200}};
+    const std::pair<const char*, std::uint16_t> fkeys[] = {
+        {"<F1>", 0x3B00}, {"<F2>", 0x3C00}, {"<F4>", 0x3E00}, {"<F8>", 0x4200}};
     for (;;) {
       std::size_t at = std::string::npos;
       std::uint16_t word = 0;
@@ -209,6 +210,30 @@ TEST_F(JobPanel, StripKeysWeightOutputAndSelection) {
   EXPECT_EQ(ZOR().selectionState, 2);  // a changed condition is switched off on leaving
   EXPECT_TRUE(shown("INCLUDE if:"));
   EXPECT_EQ(includ().rec.opcodes[0], 2);
+}
+
+TEST_F(JobPanel, StripKeepsItsBarFrameAndHeaderAfterANewFile) {
+  // A new file chosen with F1 starts the panel again without a pass of the strip; then a job
+  // page is opened.
+  dataFile(3);
+  testing::ZorFixture f;
+  f.vars = {{.name = "A"}, {.name = "B"}};
+  f.cases = {{"", {1.0, 2.0}}};
+  const std::string other = dir.path() + "/u.zor";
+  testing::TempDir::write(other, f.build());
+  std::int16_t job = 0;
+  ASSERT_EQ(run("<F1>" + other + "<Enter>c<Esc><Esc>", job), 1);
+  const testing::ScriptedConsole::Shot* page = nullptr;
+  for (const auto& shot : console->shots)
+    if (shot.text.find("q - sQuare correlation matrix") != std::string::npos) page = &shot;
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(testing::cells(page->row(19), 1, 17), "\u2551F1 - data file: ");
+  EXPECT_NE(page->row(19).find("u.zor"), std::string::npos);
+  EXPECT_EQ(testing::cells(page->row(20), 1, 71),
+            "\u2551F2 - weight: OFF                F4 - printer: OFF         F8 - select:");
+  EXPECT_EQ(testing::cells(page->row(21), 1, 2), "\u255A\u2550");  // the strip's bottom line
+  EXPECT_EQ(testing::cells(page->row(21), 80, 1), "\u255D");
+  EXPECT_EQ(testing::cells(page->row(22), 1, 26), " header of D A T A  file: ");
 }
 
 TEST_F(JobPanel, PairGridTakesTheMarkedPairsInGridOrder) {

@@ -444,8 +444,10 @@ TEST_F(Browser, SelectionGrid) {
   keys({letter(' '), kDown, kEnter});
   EXPECT_EQ(RESBRW(t), 0);
   EXPECT_EQ(on[0], 1);
-  EXPECT_NE(row(snap(1), 14).find("????????"), std::string::npos);
+  EXPECT_NE(row(snap(1), 14).find("▄▄▄▄▄▄▄▄"), std::string::npos);  // the cursor on an off cell
   EXPECT_NE(row(snap(2), 14).find("‼‼‼‼‼‼‼‼"), std::string::npos);  // on now
+  EXPECT_EQ(row(snap(3), 14).find("‼"), std::string::npos);         // an on cell off the cursor
+  EXPECT_NE(row(snap(3), 15).find("▄▄▄▄▄▄▄▄"), std::string::npos);
   EXPECT_NE(row(snap(), 18).find(" <cr> - OK "), std::string::npos);
 }
 
@@ -487,6 +489,18 @@ TEST_F(Browser, GraphOfTheCursorCellGoesToTheCaller) {
   keys({letter('G'), kEsc});
   RESBRW(t);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Browser, HeaderRoutineKeepsTheLastLineThroughRedraws) {
+  Fixture f(100, 12);
+  auto t = f.table(TabOption::FKeys);
+  t.header = [](bool shown) {
+    CLRLST();
+    if (shown) CUPST(LINEND(0), 2, 10, " F1 hints ");
+  };
+  keys({kDown, kRight, letter('s'), letter('s'), kEsc});
+  RESBRW(t);
+  for (int n : {1, 2, 3, 5}) EXPECT_EQ(row(snap(n), 25), "  F1 hints") << "wait " << n;  // 4: the full view
 }
 
 TEST_F(Browser, EightByteValuesAndF8) {

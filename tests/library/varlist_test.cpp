@@ -166,5 +166,29 @@ TEST_F(ListEntryTest, EntryWindowLoopsThroughTheVariableWindow) {
   setListWindow(previous);
 }
 
+TEST_F(ListEntryTest, LongFieldKeepsItsHintFrameAndErrorMarkInView) {
+  // A 152-character list does not fit after the prompt: it gets two lines of 76 of its own.
+  std::string text(152, ' ');
+  text.replace(0, 3, "1 x");
+  text.replace(149, 2, "99");
+  pushScript(screen, "<End><Enter>");
+  pushScript(screen, "<Esc>");
+  int rows = listWindowRows(19, 152);
+  EXPECT_EQ(rows, 6);
+  EXPECT_EQ(listWindowRows(11, 30), 4);
+  EXPECT_EQ(GETVLS(17, "Enter variable list", "; (eg: \"5 7-9 2\" or \"*\" and <cr>)", text.data(), 152, count,
+                   list, 10, 12),
+            1);
+  const auto& shot = console->shots.back();  // the edit after the mark
+  const std::string bar = "\u2502";
+  EXPECT_EQ(shot.row(18), bar + " Enter variable list" + std::string(58, ' ') + bar);
+  EXPECT_EQ(shot.row(19), bar + " ; (eg: \"5 7-9 2\" or \"*\" and <cr>)" + std::string(33, ' ') + " CHARACTER " + bar);
+  EXPECT_EQ(testing::cells(shot.row(20), 1, 5), bar + " 1 x");
+  EXPECT_EQ(testing::cells(shot.row(21), 73, 8), "   99  " + bar);  // characters 150 and 151
+  std::string bottom = "\u2514";
+  for (int i = 0; i < 78; ++i) bottom += "\u2500";
+  EXPECT_EQ(shot.row(22), bottom + "\u2518");
+}
+
 }  // namespace
 }  // namespace zor
