@@ -239,7 +239,7 @@ void drawIndependentValues() {
   auto& jo = jobOptions();
   const auto& pf = panelFile();
   NORMAL();
-  CLEARX(5, 38, 20);
+  CLEARX(5, 37, 21);  // from the number's edit field, which starts one column before the number
   if (jo.independent > 0 && jo.independent <= pf.variables) {
     SETTT2();
     char v[8];
@@ -848,7 +848,7 @@ void PGCODE(int row, float code, char (&label)[8]) {
   const auto& pf = panelFile();
   std::memset(label, ' ', 8);
   NORMAL();
-  CLEARX(row, 34, 25);
+  CLEARX(row, 33, 26);  // from the code's edit field, which starts one column before the code
   if (jo.independent < 1 || jo.independent > pf.variables) return;
   char text[24];
   std::snprintf(text, sizeof text, "%9.7g", static_cast<double>(code));

@@ -10,9 +10,12 @@
 #include "basicstats/modblk.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/selfile.h"
+#include "basicstats/valrev.h"
 #include "library/expcmp.h"
 #include "library/conv.h"
+#include "library/coutprn.h"
 #include "library/editln.h"
+#include "library/mempar.h"
 #include "library/msgs.h"
 #include "library/noecho.h"
 #include "library/prtlin.h"
@@ -197,6 +200,33 @@ int VARCHK(int row, int column, int value, int lo, int hi) {
   return RNGCHK(row, column, value, lo, hi);
 }
 
+namespace {
+
+// F1 in a value field: the value review of the field's variable, its work buffer the free part
+// of the window save area less 2,840 bytes. True with the picked value.
+bool reviewValues(int variable, int row, double& picked) {
+  const auto& m = MEMPAR();
+  const std::int32_t free = m.areaSize == 0 ? 0 : m.top[std::clamp<int>(m.depth, 1, 9) - 1] - m.areaStart + 1;
+  if (free - 2840 < 1000) {
+    BEEP(1);
+    msgs21(19);
+    return false;
+  }
+  int count = 0;
+  bool labels = false;
+  const int top = std::clamp(row + 1, 2, 12);
+  if (VALREV(top, 40, 10, variable, static_cast<platform::Linear>(m.areaStart), free - 2840, false, count, labels) < 1)
+    return false;
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(B1().header[i])) << (8 * i);
+  float f = 0;
+  std::memcpy(&f, &bits, 4);
+  picked = f;
+  return true;
+}
+
+}  // namespace
+
 int VALFLD(double& value, bool integer, int decimals, int row, int column, int width,
            const char* hint, int errorColumn, int textVariable) {
   width = std::clamp(width, 1, 39);
@@ -212,6 +242,19 @@ int VALFLD(double& value, bool integer, int decimals, int row, int column, int w
       EDITLM(mode, key, row, column, field, width + 1, width + 1, c, e);  // width characters and the cursor
       if (key == kF10) {
         showModuleVariables();
+        mode = 0;
+        continue;
+      }
+      if (key == kF1 && textVariable > 0) {
+        double picked = 0;
+        if (reviewValues(textVariable, row, picked)) {
+          value = picked;
+          std::memset(field, ' ', sizeof field);
+          std::string t = numberText(value, integer, decimals);
+          std::memcpy(field, t.data(), std::min<std::size_t>(t.size(), static_cast<std::size_t>(width)));
+          key = 13;
+          break;
+        }
         mode = 0;
         continue;
       }

@@ -147,13 +147,24 @@ TEST(ZorBasInTmux, IndependentTTestAndTwoListMatrixFromThePanel) {
   ASSERT_TRUE(tmux.waitFor("7 cases"));
   tmux.send("i");
   ASSERT_TRUE(tmux.waitFor("T-Test for independent samples"));
-  const std::pair<const char*, const char*> fields[] = {{"i", "1"}, {"a", "1"}, {"b", "2"}, {"q", "2-3"}};
+  const std::pair<const char*, const char*> fields[] = {{"i", "1"}, {"a", "1"}};
   for (const auto& [key, value] : fields) {
     tmux.send(key);
     tmux.send(value, true);
     tmux.send("Enter");
   }
+  ASSERT_TRUE(tmux.waitFor("i - independent variable no.:   1    - GROUP"));
+  // The second code picked from the value review of GROUP (F1 in the code's field).
+  tmux.send("b");
+  tmux.send("F1");
+  ASSERT_TRUE(tmux.waitFor("<cr>-select"));
+  tmux.send("Down");
+  tmux.send("Enter");
+  tmux.send("q");
+  tmux.send("2-3", true);
+  tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor("q - dependent variables: 2"));
+  EXPECT_NE(tmux.screen().find("b - 2-nd indep. var. code:"), std::string::npos);
   tmux.send("Enter");
   // R: t.test(var.equal = TRUE) gives t = -4.9796 (p = .0042) for SCORE, -4.595 for AGE.
   ASSERT_TRUE(tmux.waitFor("-4.980"));
