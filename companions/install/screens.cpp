@@ -6,11 +6,13 @@
 #include "companions/install/install.h"
 #include "library/conf.h"
 #include "library/msgs.h"
+#include "library/noecho.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"
 #include "library/viewsvc.h"
 #include "library/windows.h"
 #include "library/zorblk.h"
+#include "platform/dos.h"
 #include "platform/unpack.h"
 
 namespace zor::install {
@@ -77,8 +79,8 @@ void writeInstallConfiguration() {
 
 [[noreturn]] void finish() {
   DeleteExtractor();
-  // The end writes conf_zor where the program stands: the program directory.
-  if (MakeDirec(inst().programDir) == 0 && platform::changeDirectory(inst().programDir) == 0)
+  // The end writes conf_zor where the program stands: the program directory, when there is one.
+  if (platform::dos::isDirectory(inst().programDir) && platform::changeDirectory(inst().programDir) == 0)
     setEndHook(writeInstallConfiguration);
   SZORX(0);
 }
@@ -386,6 +388,11 @@ void Initialize() {
 
 void InstallMain() {
   Initialize();
+  // Bytes 11 to 20 of the key reader's block: no field hooks.
+  auto& hooks = FNOECH();
+  hooks.spare[0] = hooks.spare[1] = 0;
+  hooks.fieldAddress = 0;
+  hooks.namesAddress = 0;
   CLARKB();
   InstallZOR();
   finish();

@@ -121,6 +121,7 @@ class InstallScreen : public zor::testing::ScriptedTest {
  protected:
   void SetUp() override {
     ScriptedTest::SetUp();
+    zor_.emplace("ZOR", std::nullopt);
     driveA_.emplace("ZOR_DRIVE_A", dir_.path() + "/a");
     driveC_.emplace("ZOR_DRIVE_C", dir_.path() + "/c");
     fs::create_directories(dir_.path() + "/a");
@@ -153,7 +154,7 @@ class InstallScreen : public zor::testing::ScriptedTest {
   TempDir dir_;
 
  private:
-  std::optional<ScopedEnv> driveA_, driveC_;
+  std::optional<ScopedEnv> zor_, driveA_, driveC_;
   Extractor original_;
 };
 
@@ -276,6 +277,32 @@ TEST_F(InstallScreen, ModuleListShowsFifteenInTheFirstColumn) {
   EXPECT_EQ(zor::testing::cells(shot.row(23), 6, 25), "Reliability/Item Analysis");
   EXPECT_EQ(zor::testing::cells(shot.row(9), 47, 20), "General ANOVA/MANOVA");
   EXPECT_NE(shot.row(7).find(" Selected modules will occupy about 307K of disk space "), std::string::npos);
+}
+
+TEST_F(InstallScreen, OptionsCycleTheDriveAndEditTheProgramDirectory) {
+  keys({key('s'), key('s'), key('c')});
+  for (char ch : std::string("D:\\SUITE\\")) keys({key(ch)});
+  keys({kEnter, kEsc, key('y')});
+  inst().firstInstallation = false;
+  EXPECT_EQ(SetZOROpt(), 1);
+  EXPECT_EQ(inst().sourceDrive, 'C');
+  EXPECT_EQ(inst().programDir, "D:\\SUITE");
+  const auto& shot = console->shots[console->shots.size() - 2];
+  EXPECT_EQ(zor::testing::cells(shot.row(20), 4, 32), "s - Source drive:             C:");
+  EXPECT_EQ(zor::testing::cells(shot.row(21), 34, 9), "D:\\SUITE ");
+  EXPECT_EQ(shot.row(22).find("d - Data directory:"), std::string::npos);  // not a first installation
+}
+
+TEST_F(InstallScreen, EscAtTheTopMenuEndsWithoutMakingTheProgramDirectory) {
+  keys({kEsc, key('y')});
+  int code = -1;
+  try {
+    InstallMain();
+  } catch (const zor::platform::ProgramExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 211);
+  EXPECT_FALSE(fs::exists(c() / "ZOR"));
 }
 
 // A whole first installation from drive A: into C:\ZOR.
