@@ -95,6 +95,11 @@ int browseData() {
   return kBar;
 }
 
+int editData() {
+  EditData();
+  return kBar;
+}
+
 int browseSpecs() {
   BrowseSpecs();
   return kBar;
@@ -154,7 +159,7 @@ const std::vector<Entry>& entries(int which) {
        {"q - Quick VQL", notAvailable, true},
        {"g - Global rep.", notAvailable, true}},
       {{"d - Data  (F7)", browseData, true}, {"s - Specs (F10)", browseSpecs, true}},
-      {{"d - Data", notAvailable, true}, {"s - Specs", notAvailable, true}},
+      {{"d - Data", editData, true}, {"s - Specs", notAvailable, true}},
       {{"w - Weight (F2)", notAvailable, true},
        {"s - Select (F8)", notAvailable, true},
        {"h - Header line", headerItem, true},

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "datamgmt/dmfile.h"
+#include "datamgmt/dmmsg.h"
+#include "datamgmt/lineed.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/names.h"
@@ -74,7 +77,12 @@ void drawFrame(int options) {
   NORMAL();
   CLSSUB(1, 1, 80, rows);
   CADRE(1, 1, 80, rows, 1);  // its bottom lies under the status line
-  std::string mode = options & kOptEdit ? " EDIT " : " BROWSE ";
+  std::string mode = options & kOptEdit ? " EDIT" : " BROWSE";
+  static const char kArrows[] = {'\x1A', '\x1B', '\x19', '\x18'};  // right, left, down, up
+  int direction = gridView().autoMove;
+  if (direction > 0 && direction < 5) mode += std::string("; Auto move ") + kArrows[direction - 1];
+  if (options & kOptBlock) mode += "; Block:ON";
+  mode += ' ';
   put(1, 80 - static_cast<int>(mode.size()), mode);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 6, 1, 80);
@@ -166,34 +174,174 @@ int GridScreen() {
   return 0;
 }
 
+namespace {
+// The movement and display keys both modes share; false for another key.
+bool viewKey(int key) {
+  auto& g = gridView();
+  const auto& f = DM().file;
+  int page = visibleRows();
+  switch (key) {
+    case scan::Up: --g.currentCase; break;
+    case scan::Down: ++g.currentCase; break;
+    case scan::Left: --g.currentVariable; break;
+    case scan::Right: ++g.currentVariable; break;
+    case scan::PgUp: g.currentCase -= page; g.firstCase -= page; break;
+    case scan::PgDn: g.currentCase += page; g.firstCase += page; break;
+    case scan::Home: g.currentVariable = 0; break;
+    case scan::End: g.currentVariable = static_cast<int>(f.variables.size()) - 1; break;
+    case scan::F1: g.options ^= kOptTextValues; break;
+    case 0x3E: g.options ^= kOptCaseNames; break;  // F4
+    default: return false;
+  }
+  g.currentCase = std::clamp<std::int32_t>(g.currentCase, 0, std::max(f.cases - 1, 0));
+  g.firstCase = std::clamp<std::int32_t>(g.firstCase, 0, g.currentCase);
+  g.firstCase = std::min(g.firstCase, std::max(f.cases - page, 0));  // the last page stays full
+  g.currentVariable = std::clamp(g.currentVariable, 0, static_cast<int>(f.variables.size()) - 1);
+  return true;
+}
+
+// After an entry the cursor moves on in the auto-move direction.
+void autoMove() {
+  constexpr int kStep[] = {0, scan::Right, scan::Left, scan::Down, scan::Up};
+  int direction = gridView().autoMove;
+  if (direction > 0 && direction < 5) viewKey(kStep[direction]);
+}
+
+constexpr int kAltM = 0x32, kAltN = 0x31, kF2 = 0x3C;
+
+// Screen position of the current cell.
+void cellPosition(const zorfil::DataFile& f, const GridView& g, int& row, int& column) {
+  row = kFirstRow + (g.currentCase - g.firstCase);
+  column = 2 + caseColumnWidth(f, g.options) + 1;
+  for (int j = g.firstVariable; j < g.currentVariable; ++j) column += columnWidth(f, j, g.options) + 1;
+}
+
+// The text the cell editor starts with: the number, or the text value while they are shown.
+std::string editText(const zorfil::DataFile& f, std::int32_t c, int j, int options) {
+  const auto& var = f.variables[static_cast<std::size_t>(j)];
+  zorfil::Value value = f.value(c, j + 1);
+  if (zorfil::isMissing(value, var.missing) || value.specialCode() != 0 || value.isInvalid()) return {};
+  std::string text = cellText(f, c, j, 40, options);
+  return text.substr(text.find_first_not_of(' '));
+}
+}  // namespace
+
+double NextFreeCode(const std::vector<zorfil::TextValue>& table) {
+  if (table.empty()) return 1;
+  double largest = table.front().code.toDouble();
+  for (const auto& t : table) largest = std::max(largest, t.code.toDouble());
+  return std::floor(largest + 1);
+}
+
+int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value& result) {
+  auto& var = f.variables[static_cast<std::size_t>(j)];
+  if (text.empty()) {
+    result = var.missing;
+    return 0;
+  }
+  if (auto x = parseReal(text)) {
+    if (std::fabs(*x) > 1e15) {
+      ErrMsg(95);
+      return 1;
+    }
+    result = zorfil::Value::ofDouble(*x, f.width);
+    return 0;
+  }
+  if (text.size() > 8) {
+    ErrMsg(32);
+    return 1;
+  }
+  // A text value of the variable's table (its own or the one it borrows), added when new.
+  int owner = var.sharedTable > 0 ? var.sharedTable - 1 : j;
+  auto& table = f.variables[static_cast<std::size_t>(owner)].textValues;
+  std::string key = zorfil::padded(text, 8);
+  auto sorted = zorfil::sortedTextValues(table);
+  const zorfil::TextValue* found = zorfil::findByText(sorted, key);
+  zorfil::Value code;
+  if (found) {
+    code = found->code;
+  } else {
+    code = zorfil::Value::ofFloat(static_cast<float>(NextFreeCode(table)));
+    if (zorfil::addTextValue(f.variables[static_cast<std::size_t>(owner)], code, key)) {
+      ErrMsg(32);
+      return 1;
+    }
+  }
+  result = zorfil::Value::ofDouble(code.toDouble(), f.width);
+  return 0;
+}
+
 int BrowseData() {
   auto& g = gridView();
   g.options &= ~kOptEdit;
-  const auto& f = DM().file;
   for (;;) {
     if (GridScreen()) return 1;
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
-    if (kind != 1) continue;
-    int page = visibleRows();
-    switch (key) {
-      case scan::Up: --g.currentCase; break;
-      case scan::Down: ++g.currentCase; break;
-      case scan::Left: --g.currentVariable; break;
-      case scan::Right: ++g.currentVariable; break;
-      case scan::PgUp: g.currentCase -= page; g.firstCase -= page; break;
-      case scan::PgDn: g.currentCase += page; g.firstCase += page; break;
-      case scan::Home: g.currentVariable = 0; break;
-      case scan::End: g.currentVariable = static_cast<int>(f.variables.size()) - 1; break;
-      case 0x3B: g.options ^= kOptTextValues; break;  // F1
-      case 0x3E: g.options ^= kOptCaseNames; break;   // F4
-      default: break;
+    if (kind == 1) viewKey(key);
+  }
+}
+
+int EditData() {
+  auto& g = gridView();
+  auto& dm = DM();
+  if (ZOR().dataFileState != 3 || dm.file.variables.empty()) return 1;
+  zorfil::DataFile before = dm.file;  // restored when the changes are abandoned
+  bool changed = false;
+  g.options |= kOptEdit;
+  auto leave = [&](int result) {
+    g.options &= ~kOptEdit;
+    return result;
+  };
+  for (;;) {
+    if (GridScreen()) return leave(1);
+    auto& f = dm.file;
+    int key = ReadKey();
+    if (key == 27) {
+      if (!changed || ConfirmMsg(3)) {
+        f = std::move(before);
+        return leave(0);
+      }
+      continue;
     }
-    g.currentCase = std::clamp<std::int32_t>(g.currentCase, 0, std::max(f.cases - 1, 0));
-    g.firstCase = std::clamp<std::int32_t>(g.firstCase, 0, g.currentCase);
-    g.firstCase = std::min(g.firstCase, std::max(f.cases - page, 0));  // the last page stays full
-    g.currentVariable = std::clamp(g.currentVariable, 0, static_cast<int>(f.variables.size()) - 1);
+    if (key == 13) {
+      if (!changed) return leave(0);
+      if (ConfirmMsg(4)) return leave(WriteWorkFile());
+      continue;
+    }
+    if (key >= kExtended && viewKey(key / kExtended)) continue;
+    if (key == kAltN * kExtended) {
+      g.autoMove = (g.autoMove + 1) % 5;
+      continue;
+    }
+    if (f.cases == 0) continue;
+    std::int32_t c = g.currentCase + 1;
+    int j = g.currentVariable;
+    if (key == kAltM * kExtended) {
+      f.setValue(c, j + 1, f.variables[static_cast<std::size_t>(j)].missing);
+      changed = true;
+      autoMove();
+      continue;
+    }
+    bool typed = key > ' ' && key < 127;
+    if (!typed && key != ' ' && key != kF2 * kExtended) continue;
+    int row = 0, column = 0;
+    cellPosition(f, g, row, column);
+    int length = std::min(std::max(columnWidth(f, j, g.options), 8), 81 - column);
+    std::string text = editText(f, c, j, g.options);
+    REVERS();
+    for (;;) {
+      if (!FieldEdit(row, column, typed ? key : 0, text, length)) break;
+      typed = false;
+      zorfil::Value value;
+      if (CellValue(f, j, text, value)) continue;
+      f.setValue(c, j + 1, value);
+      changed = true;
+      autoMove();
+      break;
+    }
+    NORMAL();
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "library/zorfil.h"
 
@@ -16,6 +17,7 @@ struct GridView {
   int currentVariable = 0, firstVariable = 0;        // from 0
   std::int32_t currentCase = 0, firstCase = 0;       // from 0
   int options = 0;
+  int autoMove = 0;  // after an entry: 0 none, 1 right, 2 left, 3 down, 4 up
 };
 GridView& gridView();
 void resetGridView();
@@ -34,6 +36,14 @@ int GridScreen();
 int BrowseData();
 // One row of the specifications sheet: number, name, format, missing-data code, long label.
 std::string specsRow(const zorfil::DataFile& file, int j);
+// The data sheet in edit mode: Enter keeps the changes in the work file, Esc abandons them.
+int EditData();
+// The code a new text value of the table gets: the largest code plus 1, rounded down; 1
+// for an empty table.
+double NextFreeCode(const std::vector<zorfil::TextValue>& table);
+// The value a typed cell text stands for in variable j (from 0): empty for missing, a number,
+// or a text value (added with the next free code when new); 1 after a refusal's message.
+int CellValue(zorfil::DataFile& file, int j, const std::string& text, zorfil::Value& result);
 // The specifications sheet in browse mode until Enter or Esc.
 int BrowseSpecs();
 

@@ -1,0 +1,117 @@
+// The data sheet in edit mode: key scripts against the grid, then the bytes of the saved file
+// against a file the fixture writer builds with the same change.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "datamgmt/lineed.h"
+#include "tests/datamgmt/dm_support.h"
+#include "tests/support/zorfil_fixture.h"
+
+namespace zor::testing {
+namespace {
+
+constexpr std::uint16_t kF2 = 0x3C00, kAltM = 0x3200, kAltN = 0x3100, kBack = 0x0E08;
+
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class GridEdit : public DataManagerTest {
+ protected:
+  void SetUp() override {
+    DataManagerTest::SetUp();
+    TempDir::write("survey.zor", sampleSurvey(8).build());
+    ASSERT_TRUE(load("survey.zor"));
+  }
+};
+
+struct EditCase {
+  const char* name;
+  std::vector<std::uint16_t> moves;  // keys before the typed text
+  std::string text;
+  std::function<void(ZorFixture&)> change;
+};
+
+TEST_F(GridEdit, EntriesReachTheSavedFile) {
+  const EditCase cases[] = {
+      {"number typed over the cell", {}, "42\r", [](ZorFixture& f) { f.cases[0].values[0] = 42.0; }},
+      {"F2 keeps the text \"31.\", backspace edits it", {kF2, kBack}, "5\r", [](ZorFixture& f) { f.cases[0].values[0] = 315.0; }},
+      {"Alt+M enters the missing-data code", {kDown, kRight, kAltM}, "", [](ZorFixture& f) { f.cases[1].values[1] = -9999.0; }},
+      {"empty entry is missing", {kF2, 0x007F}, "\r", [](ZorFixture& f) { f.cases[0].values[0] = -9999.0; }},
+      {"a known text value gives its code", {kRight}, "MALE\r", [](ZorFixture& f) { f.cases[0].values[1] = 1.0; }},
+      {"a new text value takes the next free code", {kRight}, "OTHER\r",
+       [](ZorFixture& f) {
+         f.cases[0].values[1] = 10.0;
+         f.vars[1].texts.push_back({10, "OTHER", std::nullopt});
+       }},
+      {"the first text value of a variable is 1", {}, "old\r",
+       [](ZorFixture& f) {
+         f.cases[0].values[0] = 1.0;
+         f.vars[0].texts.push_back({1, "old", std::nullopt});
+       }},
+      {"auto move down after each entry", {kAltN, kAltN, kAltN}, "1\r2\r",
+       [](ZorFixture& f) {
+         f.cases[0].values[0] = 1.0;
+         f.cases[1].values[0] = 2.0;
+       }},
+  };
+  for (const auto& c : cases) {
+    datmgmt::CloseWorkFile();
+    datmgmt::resetGridView();
+    TempDir::write("survey.zor", sampleSurvey(8).build());
+    ASSERT_TRUE(load("survey.zor")) << c.name;
+    console->pushKeys({});
+    console->keys.insert(console->keys.end(), c.moves.begin(), c.moves.end());
+    type(c.text);
+    keys({kEnter});
+    type("y");
+    EXPECT_EQ(datmgmt::EditData(), 0) << c.name;
+    EXPECT_FALSE(datmgmt::DM().saved) << c.name;
+    type(" ");  // the saved note
+    EXPECT_EQ(datmgmt::SaveFile(), 0) << c.name;
+    ZorFixture expected = sampleSurvey(8);
+    c.change(expected);
+    EXPECT_EQ(TempDir::read("survey.zor"), expected.build()) << c.name;
+  }
+}
+
+TEST_F(GridEdit, EscAbandonsTheChanges) {
+  type("42\r");
+  keys({kEsc});
+  type("y");  // Abandon changes?
+  EXPECT_EQ(datmgmt::EditData(), 0);
+  EXPECT_TRUE(shown(" Abandon changes?"));
+  EXPECT_TRUE(datmgmt::DM().saved);
+  EXPECT_EQ(datmgmt::DM().file.value(1, 1).toDouble(), 31.0);
+}
+
+TEST_F(GridEdit, RefusedEntriesKeepTheCell) {
+  type("2e16\r ");  // Too big number., any key
+  keys({kEsc, kEsc});
+  EXPECT_EQ(datmgmt::EditData(), 0);
+  EXPECT_TRUE(shown(" Too big number."));
+  EXPECT_EQ(datmgmt::DM().file.value(1, 1).toDouble(), 31.0);
+  EXPECT_TRUE(datmgmt::DM().saved);
+}
+
+TEST_F(GridEdit, ModeLineAndStatus) {
+  keys({kAltN, kAltN, kAltN, kEsc});
+  EXPECT_EQ(datmgmt::EditData(), 0);
+  EXPECT_EQ(line(1), "┌" + repeated("─", 59) + " EDIT; Auto move ↓ ┐");
+  EXPECT_NE(line(25).find("<cr>-OK  <esc>-abandon  F9-Help"), std::string::npos);
+  EXPECT_EQ(datmgmt::gridView().options & datmgmt::kOptEdit, 0);
+}
+
+TEST(NextFreeCode, LargestPlusOneRoundedDown) {
+  using zorfil::TextValue;
+  using zorfil::Value;
+  EXPECT_EQ(datmgmt::NextFreeCode({}), 1.0);
+  std::vector<TextValue> table{{Value::ofFloat(1), "A"}, {Value::ofFloat(7.5f), "B"}, {Value::ofFloat(2), "C"}};
+  EXPECT_EQ(datmgmt::NextFreeCode(table), 8.0);
+}
+
+}  // namespace
+}  // namespace zor::testing
