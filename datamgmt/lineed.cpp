@@ -77,12 +77,12 @@ int editKey(int k, bool& newEdit, int& cursor, char* buffer, int length) {
     case kCtrlLeft * kExtended: cursor = 0; return 0;
     case scan::Left * kExtended: cursor = std::max(cursor - 1, 0); return 0;
     case scan::Right * kExtended:
-      if (cursor < usedLength(buffer, length)) ++cursor;
+      if (cursor < std::min(usedLength(buffer, length), length - 1)) ++cursor;
       return 0;
     case scan::End * kExtended:
     case kCtrlRight * kExtended: {
       int used = usedLength(buffer, length);
-      cursor = used == 0 ? length - 1 : used;
+      cursor = used == 0 ? length - 1 : std::min(used, length - 1);
       return 0;
     }
     default: return k;
