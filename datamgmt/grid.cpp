@@ -224,6 +224,23 @@ std::string editText(const zorfil::DataFile& f, std::int32_t c, int j, int optio
   std::string text = cellText(f, c, j, 40, options);
   return text.substr(text.find_first_not_of(' '));
 }
+// Enter or Esc on an edit sheet: true when the sheet ends, with its result. Esc puts the
+// file as it was before back after " Abandon changes?"; Enter writes the work file after
+// " O.K.?".
+bool sheetEnd(int key, bool changed, zorfil::DataFile& before, int& result) {
+  if (key == 27) {
+    if (changed && !ConfirmMsg(3)) return false;
+    DM().file = std::move(before);
+    result = 0;
+  } else if (key == 13) {
+    if (changed && !ConfirmMsg(4)) return false;
+    result = changed ? WriteWorkFile() : 0;
+  } else {
+    return false;
+  }
+  gridView().options &= ~kOptEdit;
+  return true;
+}
 }  // namespace
 
 double NextFreeCode(const std::vector<zorfil::TextValue>& table) {
@@ -290,26 +307,15 @@ int EditData() {
   zorfil::DataFile before = dm.file;  // restored when the changes are abandoned
   bool changed = false;
   g.options |= kOptEdit;
-  auto leave = [&](int result) {
-    g.options &= ~kOptEdit;
-    return result;
-  };
   for (;;) {
-    if (GridScreen()) return leave(1);
+    if (GridScreen()) {
+      g.options &= ~kOptEdit;
+      return 1;
+    }
     auto& f = dm.file;
     int key = ReadKey();
-    if (key == 27) {
-      if (!changed || ConfirmMsg(3)) {
-        f = std::move(before);
-        return leave(0);
-      }
-      continue;
-    }
-    if (key == 13) {
-      if (!changed) return leave(0);
-      if (ConfirmMsg(4)) return leave(WriteWorkFile());
-      continue;
-    }
+    int result = 0;
+    if (sheetEnd(key, changed, before, result)) return result;
     if (key >= kExtended && viewKey(key / kExtended)) continue;
     if (key == kAltN * kExtended) {
       g.autoMove = (g.autoMove + 1) % 5;
@@ -361,36 +367,120 @@ std::string specsRow(const zorfil::DataFile& f, int j) {
   return row;
 }
 
+namespace {
+// The specifications sheet's rows, the current variable's row reversed; its first row back.
+int drawSpecs(int first) {
+  auto& g = gridView();
+  const auto& f = DM().file;
+  int v = static_cast<int>(f.variables.size());
+  g.currentVariable = std::clamp(g.currentVariable, 0, v - 1);
+  first = std::clamp(first, std::max(g.currentVariable - visibleRows() + 1, 0), g.currentVariable);
+  drawFrame(g.options);
+  put(5, 2, "  No  Name      Format  MD Code               Long Label");
+  for (int r = 0; r < visibleRows() && first + r < v; ++r) {
+    if (first + r == g.currentVariable) REVERS(); else NORMAL();
+    put(kFirstRow + r, 2, zorfil::padded(specsRow(f, first + r), 78));
+  }
+  drawStatus(f, g.options);
+  return first;
+}
+
+bool specsMove(int key) {
+  auto& g = gridView();
+  int v = static_cast<int>(DM().file.variables.size());
+  switch (key) {
+    case scan::Up: --g.currentVariable; break;
+    case scan::Down: ++g.currentVariable; break;
+    case scan::PgUp: g.currentVariable -= visibleRows(); break;
+    case scan::PgDn: g.currentVariable += visibleRows(); break;
+    case scan::Home: g.currentVariable = 0; break;
+    case scan::End: g.currentVariable = v - 1; break;
+    default: return false;
+  }
+  return true;
+}
+
+// The fields of a specifications row: name, format, missing-data code, long label.
+constexpr int kSpecColumns[] = {8, 18, 26, 48};
+constexpr int kSpecLengths[] = {8, 6, 20, 40};
+
+// Edits field k of variable j; true when it changed.
+bool editSpec(zorfil::DataFile& f, int j, int k, int row, int firstKey) {
+  auto& var = f.variables[static_cast<std::size_t>(j)];
+  int column = kSpecColumns[k];
+  switch (k) {
+    case 0: {
+      std::string name = var.name;
+      if (!NameEdit(row, column, firstKey, name) || name == var.name) return false;
+      var.name = name;
+      return true;
+    }
+    case 1: {
+      int width = var.columnWidth, decimals = var.decimals;
+      if (!FormatEdit(row, column, firstKey, width, decimals, kSpecLengths[1], 3)) return false;
+      if (width == var.columnWidth && decimals == var.decimals) return false;
+      var.columnWidth = static_cast<std::uint8_t>(width);
+      var.decimals = static_cast<std::uint8_t>(decimals);
+      return true;
+    }
+    case 2: {
+      double code = var.missing.specialCode() == 0 && !var.missing.isInvalid() ? var.missing.toDouble() : 0;
+      if (!NumberEdit(row, column, firstKey, kSpecLengths[2], code)) return false;
+      zorfil::Value value = zorfil::Value::ofDouble(code, f.width);
+      if (value == var.missing) return false;
+      var.missing = value;
+      return true;
+    }
+    default: {
+      std::string label = var.longLabel;
+      if (!FieldEdit(row, column, firstKey, label, kSpecLengths[3]) || label == var.longLabel) return false;
+      var.longLabel = label;
+      return true;
+    }
+  }
+}
+}  // namespace
+
 int BrowseSpecs() {
   auto& g = gridView();
   g.options &= ~kOptEdit;
-  const auto& f = DM().file;
-  if (ZOR().dataFileState != 3 || f.variables.empty()) return 1;
-  int v = static_cast<int>(f.variables.size());
+  if (ZOR().dataFileState != 3 || DM().file.variables.empty()) return 1;
   int first = 0;
   for (;;) {
-    g.currentVariable = std::clamp(g.currentVariable, 0, v - 1);
-    first = std::clamp(first, std::max(g.currentVariable - visibleRows() + 1, 0), g.currentVariable);
-    drawFrame(g.options);
-    put(5, 2, "  No  Name      Format  MD Code               Long Label");
-    for (int r = 0; r < visibleRows() && first + r < v; ++r) {
-      if (first + r == g.currentVariable) REVERS(); else NORMAL();
-      put(kFirstRow + r, 2, zorfil::padded(specsRow(f, first + r), 78));
-    }
-    drawStatus(f, g.options);
+    first = drawSpecs(first);
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
-    if (kind != 1) continue;
-    switch (key) {
-      case scan::Up: --g.currentVariable; break;
-      case scan::Down: ++g.currentVariable; break;
-      case scan::PgUp: g.currentVariable -= visibleRows(); break;
-      case scan::PgDn: g.currentVariable += visibleRows(); break;
-      case scan::Home: g.currentVariable = 0; break;
-      case scan::End: g.currentVariable = v - 1; break;
-      default: break;
-    }
+    if (kind == 1) specsMove(key);
+  }
+}
+
+int EditSpecs() {
+  auto& g = gridView();
+  auto& dm = DM();
+  if (ZOR().dataFileState != 3 || dm.file.variables.empty()) return 1;
+  zorfil::DataFile before = dm.file;
+  bool changed = false;
+  int first = 0, field = 0;
+  g.options |= kOptEdit;
+  for (;;) {
+    first = drawSpecs(first);
+    int row = kFirstRow + g.currentVariable - first;
+    SETTT2();
+    put(row, kSpecColumns[field], specsRow(dm.file, g.currentVariable).substr(static_cast<std::size_t>(kSpecColumns[field] - 2),
+                                                                              static_cast<std::size_t>(kSpecLengths[field])));
+    NORMAL();
+    int key = ReadKey();
+    int result = 0;
+    if (sheetEnd(key, changed, before, result)) return result;
+    if (key == scan::Left * kExtended) field = std::max(field - 1, 0);
+    if (key == scan::Right * kExtended) field = std::min(field + 1, 3);
+    if (key >= kExtended && specsMove(key / kExtended)) continue;
+    bool typed = key > ' ' && key < 127;
+    if (!typed && key != ' ' && key != kF2 * kExtended) continue;
+    REVERS();
+    if (editSpec(dm.file, g.currentVariable, field, row, typed ? key : 0)) changed = true;
+    NORMAL();
   }
 }
 

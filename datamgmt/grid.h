@@ -46,5 +46,8 @@ double NextFreeCode(const std::vector<zorfil::TextValue>& table);
 int CellValue(zorfil::DataFile& file, int j, const std::string& text, zorfil::Value& result);
 // The specifications sheet in browse mode until Enter or Esc.
 int BrowseSpecs();
+// The specifications sheet in edit mode: Left and Right choose the field (name, format,
+// missing-data code, long label), F2, blank or a typed key edits it.
+int EditSpecs();
 
 }  // namespace zor::datmgmt

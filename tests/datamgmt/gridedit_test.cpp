@@ -105,6 +105,40 @@ TEST_F(GridEdit, ModeLineAndStatus) {
   EXPECT_EQ(datmgmt::gridView().options & datmgmt::kOptEdit, 0);
 }
 
+TEST_F(GridEdit, SpecificationsReachTheSavedFile) {
+  type("years\r");                          // name of variable 1
+  keys({kRight, kRight});
+  type("-1\r");                             // its missing-data code
+  keys({kDown, kLeft});
+  type("4.1\r");                            // format of variable 2
+  keys({kRight, kRight});
+  type("Sex of the person\r");              // its long label
+  keys({kEnter});
+  type("y");
+  EXPECT_EQ(datmgmt::EditSpecs(), 0);
+  type(" ");
+  ASSERT_EQ(datmgmt::SaveFile(), 0);
+  ZorFixture expected = sampleSurvey(8);
+  expected.vars[0].name = "   YEARS";
+  expected.vars[0].missing = -1.0;
+  expected.vars[1].columnWidth = 4;
+  expected.vars[1].decimals = 1;
+  expected.vars[1].longLabel = "Sex of the person";
+  EXPECT_EQ(TempDir::read("survey.zor"), expected.build());
+}
+
+TEST_F(GridEdit, SpecificationsRefuseBadEntries) {
+  type("9lives\r ");  // Wrong name., any key
+  keys({kEsc, kRight});
+  type("31.2\r");     // WRONG FORMAT beside the field
+  keys({kEsc, kEsc});
+  EXPECT_EQ(datmgmt::EditSpecs(), 0);
+  EXPECT_TRUE(shown(" Wrong name."));
+  EXPECT_TRUE(shown("WRONG FORMAT"));
+  EXPECT_TRUE(datmgmt::DM().saved);
+  EXPECT_EQ(datmgmt::DM().file.variables[0].name, "     AGE");
+}
+
 TEST(NextFreeCode, LargestPlusOneRoundedDown) {
   using zorfil::TextValue;
   using zorfil::Value;
