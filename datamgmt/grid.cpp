@@ -207,7 +207,7 @@ void autoMove() {
   if (direction > 0 && direction < 5) viewKey(kStep[direction]);
 }
 
-constexpr int kAltM = 0x32, kAltN = 0x31, kF2 = 0x3C;
+constexpr int kAltM = 0x32, kAltN = 0x31, kAltS = 0x1F, kAltR = 0x13, kF2 = 0x3C, kF3 = 0x3D;
 
 // Screen position of the current cell.
 void cellPosition(const zorfil::DataFile& f, const GridView& g, int& row, int& column) {
@@ -241,7 +241,94 @@ bool sheetEnd(int key, bool changed, zorfil::DataFile& before, int& result) {
   gridView().options &= ~kOptEdit;
   return true;
 }
+// A typed number as a value of the file: 0, 1 after " Too big number.", -1 for no number.
+int numberValue(const zorfil::DataFile& f, const std::string& text, zorfil::Value& result) {
+  auto x = parseReal(text);
+  if (!x) return -1;
+  if (std::fabs(*x) > 1e15) {
+    ErrMsg(95);
+    return 1;
+  }
+  result = zorfil::Value::ofDouble(*x, f.width);
+  return 0;
+}
+
+// A value typed in a framed box under the grid's header; false on Esc.
+bool askValue(const char* title, std::string& text) {
+  constexpr int kRow = 10, kColumn = 20, kWidth = 40;
+  CADREC(kRow - 1, kColumn, kWidth, 3, 1);
+  CUPST(kRow - 1, kColumn + 2, static_cast<int>(std::strlen(title)), title);
+  int typed = FieldEdit(kRow, kColumn + 2 + static_cast<int>(std::strlen(title)), 0, text, 25);
+  RETRSC();
+  return typed != 0;
+}
+
+// The code the sought text stands for: a number, or a text value of variable j.
+int soughtValue(const zorfil::DataFile& f, int j, const std::string& text, zorfil::Value& result, bool& anyVariable) {
+  anyVariable = true;
+  if (int number = numberValue(f, text, result); number >= 0) return number;
+  if (text.empty() || text.size() > 8) {
+    ErrMsg(32);
+    return 1;
+  }
+  anyVariable = false;  // a code means this text only in its own variable
+  auto sorted = zorfil::sortedTextValues(textTableOf(f, j + 1));
+  const zorfil::TextValue* found = zorfil::findByText(sorted, zorfil::padded(text, 8));
+  if (!found) {
+    ErrMsg(31);
+    return 1;
+  }
+  result = zorfil::Value::ofDouble(found->code.toDouble(), f.width);
+  return 0;
+}
 }  // namespace
+
+int SearchCells(bool replace, bool& changed) {
+  auto& g = gridView();
+  auto& f = DM().file;
+  std::string text;
+  zorfil::Value sought, replacement;
+  bool anyVariable = true;
+  for (;;) {
+    if (!askValue(" Search for: ", text)) return 1;
+    if (soughtValue(f, g.currentVariable, text, sought, anyVariable) == 0) break;
+  }
+  int home = g.currentVariable;
+  if (replace) {
+    std::string with;
+    for (;;) {
+      if (!askValue(" Replace with: ", with)) return 1;
+      if (CellValue(f, home, with, replacement) == 0) break;
+    }
+  }
+  // Case by case from the cell after the current one; a text value only in its variable.
+  int v = static_cast<int>(f.variables.size());
+  bool found = false;
+  const std::int32_t startCase = g.currentCase;
+  for (std::int32_t c = startCase; c < f.cases; ++c) {
+    for (int j = c == startCase ? home + 1 : 0; j < v; ++j) {
+      if ((!anyVariable && j != home) || !(f.value(c + 1, j + 1) == sought)) continue;
+      found = true;
+      g.currentCase = c;
+      g.currentVariable = j;
+      GridScreen();
+      if (replace) {
+        int answer = AskSave(2);
+        if (answer == -1) return 0;
+        if (answer == 1) {
+          f.setValue(c + 1, j + 1, replacement);
+          changed = true;
+          GridScreen();
+        }
+      } else if (!ConfirmMsg(8)) {
+        return 0;
+      }
+    }
+  }
+  if (!found) ErrMsg(31);
+  return 0;
+}
+
 
 double NextFreeCode(const std::vector<zorfil::TextValue>& table) {
   if (table.empty()) return 1;
@@ -256,14 +343,7 @@ int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value
     result = var.missing;
     return 0;
   }
-  if (auto x = parseReal(text)) {
-    if (std::fabs(*x) > 1e15) {
-      ErrMsg(95);
-      return 1;
-    }
-    result = zorfil::Value::ofDouble(*x, f.width);
-    return 0;
-  }
+  if (int number = numberValue(f, text, result); number >= 0) return number;
   if (text.size() > 8) {
     ErrMsg(32);
     return 1;
@@ -296,7 +376,12 @@ int BrowseData() {
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
-    if (kind == 1) viewKey(key);
+    if (kind == 1 && key == kAltS) {
+      bool changed = false;
+      SearchCells(false, changed);
+    } else if (kind == 1) {
+      viewKey(key);
+    }
   }
 }
 
@@ -317,6 +402,10 @@ int EditData() {
     int result = 0;
     if (sheetEnd(key, changed, before, result)) return result;
     if (key >= kExtended && viewKey(key / kExtended)) continue;
+    if (key == kAltS * kExtended || key == kAltR * kExtended || key == kF3 * kExtended) {
+      SearchCells(key != kAltS * kExtended, changed);
+      continue;
+    }
     if (key == kAltN * kExtended) {
       g.autoMove = (g.autoMove + 1) % 5;
       continue;

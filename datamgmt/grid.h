@@ -38,6 +38,9 @@ int BrowseData();
 std::string specsRow(const zorfil::DataFile& file, int j);
 // The data sheet in edit mode: Enter keeps the changes in the work file, Esc abandons them.
 int EditData();
+// Search (and with replace, replacement after " Replace?") from the cell after the current
+// one; the cursor stays on the last match. 1 when the entry was left with Esc.
+int SearchCells(bool replace, bool& changed);
 // The code a new text value of the table gets: the largest code plus 1, rounded down; 1
 // for an empty table.
 double NextFreeCode(const std::vector<zorfil::TextValue>& table);

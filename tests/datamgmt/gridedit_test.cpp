@@ -139,6 +139,53 @@ TEST_F(GridEdit, SpecificationsRefuseBadEntries) {
   EXPECT_EQ(datmgmt::DM().file.variables[0].name, "     AGE");
 }
 
+constexpr std::uint16_t kAltS = 0x1F00, kAltR = 0x1300;
+
+TEST_F(GridEdit, SearchStopsOnEachMatch) {
+  keys({kAltS});
+  type("2\ry");  // first match case 1, SEX: go on
+  type("n");      // second match case 3, SEXFAT: stop
+  keys({kEsc});
+  EXPECT_EQ(datmgmt::EditData(), 0);
+  EXPECT_TRUE(shown(" Continue search?"));
+  EXPECT_EQ(datmgmt::gridView().currentCase, 2);
+  EXPECT_EQ(datmgmt::gridView().currentVariable, 2);
+}
+
+TEST_F(GridEdit, SearchRefusals) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"NOTHING", " Value not found."}, {"TOOLONGTXT", " Invalid value."}, {"1e16", " Too big number."},
+      {"FEMALE", " Value not found."}};  // only in SEX, and the search starts behind its first case
+  for (const auto& [text, message] : cases) {
+    console->shots.clear();
+    datmgmt::gridView().currentVariable = 1;
+    keys({kAltS});
+    type(text + "\r ");
+    keys(text == "FEMALE" ? std::initializer_list<std::uint16_t>{kEsc} : std::initializer_list<std::uint16_t>{kEsc, kEsc});
+    EXPECT_EQ(datmgmt::EditData(), 0) << text;
+    EXPECT_TRUE(shown(message)) << text;
+  }
+}
+
+TEST_F(GridEdit, ReplaceAsksForEachMatch) {
+  keys({kAltR});
+  type("-9999\r");  // the missing-data code of AGE, SEXFAT
+  type("5\r");
+  type("n");         // case 2 SEXFAT kept
+  keys({kEsc});      // case 3 AGE: replacing ends
+  keys({kAltR});
+  type("9\r1\ry");  // case 3 SEX 9 becomes 1
+  keys({kEnter});
+  type("y");
+  EXPECT_EQ(datmgmt::EditData(), 0);
+  EXPECT_TRUE(shown(" Replace?"));
+  const auto& f = datmgmt::DM().file;
+  EXPECT_EQ(f.value(2, 3).toDouble(), -9999.0);
+  EXPECT_EQ(f.value(3, 1).toDouble(), -9999.0);
+  EXPECT_EQ(f.value(3, 2).toDouble(), 1.0);
+  EXPECT_FALSE(datmgmt::DM().saved);
+}
+
 TEST(NextFreeCode, LargestPlusOneRoundedDown) {
   using zorfil::TextValue;
   using zorfil::Value;
