@@ -157,7 +157,9 @@ int GridScreen() {
     for (int r = 0; r < visibleRows() && g.firstCase + r < f.cases; ++r) {
       std::int32_t c = g.firstCase + r + 1;
       bool current = j == g.currentVariable && c - 1 == g.currentCase;
-      if (current) REVERS(); else NORMAL();
+      bool inBlock = g.blockFirstCase >= 0 && c - 1 >= g.blockFirstCase && c - 1 <= g.blockLastCase &&
+                     j >= g.blockFirstVariable && j <= g.blockLastVariable;
+      if (current) REVERS(); else if (inBlock) SETTT2(); else NORMAL();
       put(kFirstRow + r, column, cellText(f, c, j, width, g.options));
     }
     NORMAL();
@@ -207,7 +209,8 @@ void autoMove() {
   if (direction > 0 && direction < 5) viewKey(kStep[direction]);
 }
 
-constexpr int kAltM = 0x32, kAltN = 0x31, kAltS = 0x1F, kAltR = 0x13, kF2 = 0x3C, kF3 = 0x3D;
+constexpr int kAltM = 0x32, kAltN = 0x31, kAltS = 0x1F, kAltR = 0x13, kAltB = 0x30, kAltC = 0x2E, kAltX = 0x2D,
+              kF2 = 0x3C, kF3 = 0x3D;
 
 // Screen position of the current cell.
 void cellPosition(const zorfil::DataFile& f, const GridView& g, int& row, int& column) {
@@ -241,6 +244,34 @@ bool sheetEnd(int key, bool changed, zorfil::DataFile& before, int& result) {
   gridView().options &= ~kOptEdit;
   return true;
 }
+// The block spans the anchor and the cursor while marking is on.
+void followBlock(GridView& g) {
+  if (!(g.options & kOptBlock)) return;
+  g.blockFirstVariable = std::min(g.anchorVariable, g.currentVariable);
+  g.blockLastVariable = std::max(g.anchorVariable, g.currentVariable);
+  g.blockFirstCase = std::min(g.anchorCase, g.currentCase);
+  g.blockLastCase = std::max(g.anchorCase, g.currentCase);
+}
+
+// "Block operation: " with its choices; blank steps, Enter runs the shown one, Esc -1.
+int chooseBlockOperation() {
+  static const char* const kChoices[] = {"DELETE", "COPY to cursor", "MOVE to cursor", "TRANSPOSE"};
+  constexpr int kRow = 10, kColumn = 20;
+  static const char kTitle[] = "Block operation: ";
+  CADREC(kRow - 1, kColumn, 40, 3, 1);
+  int choice = 0;
+  for (;;) {
+    std::string shown = zorfil::padded(std::string(kTitle) + kChoices[choice], 36);
+    CUPST(kRow, kColumn + 2, static_cast<int>(shown.size()), shown.c_str());
+    int key = ReadKey();
+    if (key == 27 || key == 13) {
+      RETRSC();
+      return key == 27 ? -1 : choice;
+    }
+    if (key == ' ') choice = (choice + 1) % 4;
+  }
+}
+
 // A typed number as a value of the file: 0, 1 after " Too big number.", -1 for no number.
 int numberValue(const zorfil::DataFile& f, const std::string& text, zorfil::Value& result) {
   auto x = parseReal(text);
@@ -330,6 +361,64 @@ int SearchCells(bool replace, bool& changed) {
 }
 
 
+int BlockOperation(int operation) {
+  auto& g = gridView();
+  auto& f = DM().file;
+  if (g.blockFirstCase < 0) {
+    ErrMsg(42);
+    return 1;
+  }
+  const int v0 = g.blockFirstVariable, v1 = g.blockLastVariable;
+  const std::int32_t c0 = g.blockFirstCase, c1 = g.blockLastCase;
+  const int columns = v1 - v0 + 1;
+  const std::int32_t rows = c1 - c0 + 1;
+  auto missing = [&](int j) { return f.variables[static_cast<std::size_t>(j)].missing; };
+  if (operation == 0) {
+    if (!ConfirmMsg(1)) return 1;
+    for (std::int32_t c = c0; c <= c1; ++c)
+      for (int j = v0; j <= v1; ++j) f.setValue(c + 1, j + 1, missing(j));
+    return 0;
+  }
+  if (operation == 3) {
+    if (rows != columns) {
+      ErrMsg(22);
+      return 1;
+    }
+    if (!ConfirmMsg(21)) return 1;
+    for (int i = 0; i < columns; ++i)
+      for (int k = i + 1; k < columns; ++k) {
+        zorfil::Value a = f.value(c0 + i + 1, v0 + k + 1), b = f.value(c0 + k + 1, v0 + i + 1);
+        f.setValue(c0 + i + 1, v0 + k + 1, b);
+        f.setValue(c0 + k + 1, v0 + i + 1, a);
+      }
+    return 0;
+  }
+  const int d0 = g.currentVariable;
+  const std::int32_t e0 = g.currentCase;
+  if (d0 == v0 && e0 == c0) {
+    ErrMsg(92);
+    return 1;
+  }
+  if (d0 + columns > static_cast<int>(f.variables.size()) || e0 + rows > f.cases) {
+    ErrMsg(23);
+    return 1;
+  }
+  if (d0 <= v1 && d0 + columns - 1 >= v0 && e0 <= c1 && e0 + rows - 1 >= c0) {
+    ErrMsg(24);
+    return 1;
+  }
+  if (!ConfirmMsg(operation == 1 ? 19 : 20)) return 1;
+  // A missing value stays missing: it takes the missing-data code of its new variable.
+  for (std::int32_t r = 0; r < rows; ++r)
+    for (int k = 0; k < columns; ++k) {
+      zorfil::Value x = f.value(c0 + r + 1, v0 + k + 1);
+      if (zorfil::isMissing(x, missing(v0 + k))) x = missing(d0 + k);
+      f.setValue(e0 + r + 1, d0 + k + 1, x);
+      if (operation == 2) f.setValue(c0 + r + 1, v0 + k + 1, missing(v0 + k));
+    }
+  return 0;
+}
+
 double NextFreeCode(const std::vector<zorfil::TextValue>& table) {
   if (table.empty()) return 1;
   double largest = table.front().code.toDouble();
@@ -401,7 +490,31 @@ int EditData() {
     int key = ReadKey();
     int result = 0;
     if (sheetEnd(key, changed, before, result)) return result;
-    if (key >= kExtended && viewKey(key / kExtended)) continue;
+    if (key >= kExtended && viewKey(key / kExtended)) {
+      followBlock(g);
+      continue;
+    }
+    if (key == kAltB * kExtended) {
+      g.options ^= kOptBlock;
+      g.anchorVariable = g.currentVariable;
+      g.anchorCase = g.currentCase;
+      followBlock(g);
+      continue;
+    }
+    if (key == kAltC * kExtended) {
+      g.options &= ~kOptBlock;
+      g.blockFirstVariable = g.blockLastVariable = -1;
+      g.blockFirstCase = g.blockLastCase = -1;
+      continue;
+    }
+    if (key == kAltX * kExtended) {
+      if (g.blockFirstCase < 0) {
+        ErrMsg(42);
+      } else if (int operation = chooseBlockOperation(); operation >= 0 && BlockOperation(operation) == 0) {
+        changed = true;
+      }
+      continue;
+    }
     if (key == kAltS * kExtended || key == kAltR * kExtended || key == kF3 * kExtended) {
       SearchCells(key != kAltS * kExtended, changed);
       continue;

@@ -18,6 +18,11 @@ struct GridView {
   std::int32_t currentCase = 0, firstCase = 0;       // from 0
   int options = 0;
   int autoMove = 0;  // after an entry: 0 none, 1 right, 2 left, 3 down, 4 up
+  // The block, from 0; -1 for none. While marking, it spans the anchor and the cursor.
+  int blockFirstVariable = -1, blockLastVariable = -1;
+  std::int32_t blockFirstCase = -1, blockLastCase = -1;
+  int anchorVariable = 0;
+  std::int32_t anchorCase = 0;
 };
 GridView& gridView();
 void resetGridView();
@@ -41,6 +46,9 @@ int EditData();
 // Search (and with replace, replacement after " Replace?") from the cell after the current
 // one; the cursor stays on the last match. 1 when the entry was left with Esc.
 int SearchCells(bool replace, bool& changed);
+// Runs a block operation (0 delete, 1 copy to cursor, 2 move to cursor, 3 transpose) after
+// its checks and question; 0 when the block changed.
+int BlockOperation(int operation);
 // The code a new text value of the table gets: the largest code plus 1, rounded down; 1
 // for an empty table.
 double NextFreeCode(const std::vector<zorfil::TextValue>& table);

@@ -20,6 +20,12 @@ std::string repeated(const std::string& s, int n) {
 }
 
 class GridEdit : public DataManagerTest {
+ public:
+  using DataManagerTest::console;
+  using DataManagerTest::keys;
+  using DataManagerTest::load;
+  using DataManagerTest::type;
+
  protected:
   void SetUp() override {
     DataManagerTest::SetUp();
@@ -34,6 +40,29 @@ struct EditCase {
   std::string text;
   std::function<void(ZorFixture&)> change;
 };
+
+// Each case on a fresh copy of the survey: its keys, Enter and " O.K.?" answered, Save, then
+// the file's bytes against the fixture with the case's change.
+template <std::size_t N>
+void runAndCompare(GridEdit& t, const EditCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    datmgmt::CloseWorkFile();
+    datmgmt::resetGridView();
+    TempDir::write("survey.zor", sampleSurvey(8).build());
+    ASSERT_TRUE(t.load("survey.zor")) << c.name;
+    t.console->keys.insert(t.console->keys.end(), c.moves.begin(), c.moves.end());
+    t.type(c.text);
+    t.keys({kEnter});
+    t.type("y");
+    EXPECT_EQ(datmgmt::EditData(), 0) << c.name;
+    EXPECT_FALSE(datmgmt::DM().saved) << c.name;
+    t.type(" ");  // the saved note
+    EXPECT_EQ(datmgmt::SaveFile(), 0) << c.name;
+    ZorFixture expected = sampleSurvey(8);
+    c.change(expected);
+    EXPECT_EQ(TempDir::read("survey.zor"), expected.build()) << c.name;
+  }
+}
 
 TEST_F(GridEdit, EntriesReachTheSavedFile) {
   const EditCase cases[] = {
@@ -58,24 +87,7 @@ TEST_F(GridEdit, EntriesReachTheSavedFile) {
          f.cases[1].values[0] = 2.0;
        }},
   };
-  for (const auto& c : cases) {
-    datmgmt::CloseWorkFile();
-    datmgmt::resetGridView();
-    TempDir::write("survey.zor", sampleSurvey(8).build());
-    ASSERT_TRUE(load("survey.zor")) << c.name;
-    console->pushKeys({});
-    console->keys.insert(console->keys.end(), c.moves.begin(), c.moves.end());
-    type(c.text);
-    keys({kEnter});
-    type("y");
-    EXPECT_EQ(datmgmt::EditData(), 0) << c.name;
-    EXPECT_FALSE(datmgmt::DM().saved) << c.name;
-    type(" ");  // the saved note
-    EXPECT_EQ(datmgmt::SaveFile(), 0) << c.name;
-    ZorFixture expected = sampleSurvey(8);
-    c.change(expected);
-    EXPECT_EQ(TempDir::read("survey.zor"), expected.build()) << c.name;
-  }
+  runAndCompare(*this, cases);
 }
 
 TEST_F(GridEdit, EscAbandonsTheChanges) {
@@ -184,6 +196,61 @@ TEST_F(GridEdit, ReplaceAsksForEachMatch) {
   EXPECT_EQ(f.value(3, 1).toDouble(), -9999.0);
   EXPECT_EQ(f.value(3, 2).toDouble(), 1.0);
   EXPECT_FALSE(datmgmt::DM().saved);
+}
+
+constexpr std::uint16_t kAltB = 0x3000, kAltX = 0x2D00, kEndKey = 0x4F00;
+
+TEST_F(GridEdit, BlockOperations) {
+  const EditCase cases[] = {
+      {"DELETE writes the missing-data codes", {kRight, kAltB, kDown, kRight, kAltB, kAltX, kEnter}, "y",
+       [](ZorFixture& f) {
+         for (int c : {0, 1})
+           for (int j : {1, 2}) f.cases[c].values[j] = -9999.0;
+       }},
+      {"COPY to cursor", {kRight, kAltB, kRight, kAltB, kDown, kDown, kLeft, kAltX}, " \ry",
+       [](ZorFixture& f) {
+         f.cases[2].values[1] = 2.0;
+         f.cases[2].values[2] = 1.0;
+       }},
+      {"a copied missing value takes the code of its new variable", {kDown, kDown, kAltB, kAltB, kUp, kUp, kEndKey, kAltX},
+       " \ry", [](ZorFixture& f) { f.cases[0].values[3] = 0.0; }},
+      {"MOVE to cursor empties the source", {kAltB, kAltB, kDown, kRight, kRight, kAltX}, "  \ry",
+       [](ZorFixture& f) {
+         f.cases[1].values[2] = 31.0;
+         f.cases[0].values[0] = -9999.0;
+       }},
+      {"TRANSPOSE a square block", {kAltB, kDown, kRight, kAltB, kAltX}, "   \ry",
+       [](ZorFixture& f) {
+         f.cases[0].values[1] = FixValue::Special(3);
+         f.cases[1].values[0] = 2.0;
+       }},
+  };
+  runAndCompare(*this, cases);
+}
+
+TEST_F(GridEdit, BlockRefusals) {
+  struct Case {
+    std::vector<std::uint16_t> moves;
+    std::string choice;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{kAltX}, "", " First define block."},
+      {{kAltB, kRight, kAltB, kAltX}, "   \r", " Only square blocks can be transposed."},
+      {{kAltB, kRight, kAltB, kEndKey, kAltX}, " \r", " Part of destination block out of data."},
+      {{kAltB, kRight, kDown, kAltB, kAltX}, " \r", " Source and destination blocks overlap."},
+      {{kAltB, kAltB, kAltX}, "  \r", " Cannot copy/move range into itself."},
+  };
+  for (const auto& c : cases) {
+    datmgmt::resetGridView();
+    console->shots.clear();
+    console->keys.insert(console->keys.end(), c.moves.begin(), c.moves.end());
+    type(c.choice + " ");  // the message's key
+    keys({kEsc});
+    EXPECT_EQ(datmgmt::EditData(), 0) << c.message;
+    EXPECT_TRUE(shown(c.message)) << c.message;
+    EXPECT_TRUE(datmgmt::DM().saved) << c.message;
+  }
 }
 
 TEST(NextFreeCode, LargestPlusOneRoundedDown) {
