@@ -191,8 +191,12 @@ bool viewKey(int key) {
     case scan::PgDn: g.currentCase += page; g.firstCase += page; break;
     case scan::Home: g.currentVariable = 0; break;
     case scan::End: g.currentVariable = static_cast<int>(f.variables.size()) - 1; break;
-    case scan::F1: g.options ^= kOptTextValues; break;
-    case 0x3E: g.options ^= kOptCaseNames; break;  // F4
+    case scan::F1:
+    case 0x19: g.options ^= kOptTextValues; break;  // F1, Alt+P
+    case 0x3E:
+    case 0x12: g.options ^= kOptCaseNames; break;   // F4, Alt+E
+    case 0x42:
+    case 0x21: g.options ^= kOptFullNames; break;   // F8, Alt+F
     default: return false;
   }
   g.currentCase = std::clamp<std::int32_t>(g.currentCase, 0, std::max(f.cases - 1, 0));
@@ -210,7 +214,7 @@ void autoMove() {
 }
 
 constexpr int kAltM = 0x32, kAltN = 0x31, kAltS = 0x1F, kAltR = 0x13, kAltB = 0x30, kAltC = 0x2E, kAltX = 0x2D,
-              kF2 = 0x3C, kF3 = 0x3D;
+              kF2 = 0x3C, kF3 = 0x3D, kCtrlJ = 10;
 
 // Screen position of the current cell.
 void cellPosition(const zorfil::DataFile& f, const GridView& g, int& row, int& column) {
@@ -270,6 +274,51 @@ int chooseBlockOperation() {
     }
     if (key == ' ') choice = (choice + 1) % 4;
   }
+}
+
+// "Jump to variable:" by number, or by name after F1; message 13 for an unknown name.
+void jumpToVariable() {
+  auto& g = gridView();
+  const auto& f = DM().file;
+  constexpr int kRow = 10, kColumn = 20;
+  bool byName = false;
+  std::string text;
+  CADREC(kRow - 1, kColumn, 44, 3, 1);
+  for (;;) {
+    CUPST(kRow - 1, kColumn + 2, 22, byName ? " F1:search for number " : " F1:search for name   ");
+    CUPST(kRow, kColumn + 2, 17, "Jump to variable:");
+    std::string field = zorfil::padded(text, 8);
+    field.resize(8);
+    int cursor = 0;
+    int key = LineEdit(true, 0, cursor, kRow, kColumn + 20, field.data(), 8);
+    std::replace(field.begin(), field.end(), '\0', ' ');
+    text = field.substr(0, field.find_last_not_of(' ') + 1);
+    if (key == 27) break;
+    if (key == scan::F1 * kExtended) {
+      byName = !byName;
+      continue;
+    }
+    if (key != 13) continue;
+    int v = static_cast<int>(f.variables.size());
+    if (!byName) {
+      auto n = parseInt(text);
+      if (n && *n >= 1 && *n <= v) {
+        g.currentVariable = *n - 1;
+        break;
+      }
+      ErrMsg(12);
+      continue;
+    }
+    int found = -1;
+    for (int j = 0; j < v && found < 0; ++j)
+      if (SameName(f.variables[static_cast<std::size_t>(j)].name, zorfil::padded(text, 8), 8) == 0) found = j;
+    if (found >= 0) {
+      g.currentVariable = found;
+      break;
+    }
+    ErrMsg(13);
+  }
+  RETRSC();
 }
 
 // A typed number as a value of the file: 0, 1 after " Too big number.", -1 for no number.
@@ -465,7 +514,9 @@ int BrowseData() {
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
-    if (kind == 1 && key == kAltS) {
+    if (kind == 0 && key == kCtrlJ) {
+      jumpToVariable();
+    } else if (kind == 1 && key == kAltS) {
       bool changed = false;
       SearchCells(false, changed);
     } else if (kind == 1) {
@@ -492,6 +543,10 @@ int EditData() {
     if (sheetEnd(key, changed, before, result)) return result;
     if (key >= kExtended && viewKey(key / kExtended)) {
       followBlock(g);
+      continue;
+    }
+    if (key == kCtrlJ) {
+      jumpToVariable();
       continue;
     }
     if (key == kAltB * kExtended) {

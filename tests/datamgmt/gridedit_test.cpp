@@ -253,6 +253,26 @@ TEST_F(GridEdit, BlockRefusals) {
   }
 }
 
+TEST_F(GridEdit, JumpToVariableByNumberOrName) {
+  constexpr std::uint16_t kCtrlJ = 0x240A, kF1 = 0x3B00;
+  keys({kCtrlJ});
+  type("3\r");
+  keys({kCtrlJ, kF1});
+  type("ZZZ\r ");  // Name not found., any key
+  keys({0x0E7F});   // Ctrl+Backspace clears the field
+  type("MEAN\r");
+  keys({kEsc});
+  EXPECT_EQ(datmgmt::BrowseData(), 0);
+  EXPECT_TRUE(shown(" Name not found."));
+  EXPECT_TRUE(shown(" F1:search for number "));
+  EXPECT_EQ(datmgmt::gridView().currentVariable, 3);
+  keys({kCtrlJ});
+  type("7\r ");
+  keys({kEsc, kEsc});
+  datmgmt::BrowseData();
+  EXPECT_TRUE(shown(" Number out of range."));
+}
+
 TEST(NextFreeCode, LargestPlusOneRoundedDown) {
   using zorfil::TextValue;
   using zorfil::Value;
