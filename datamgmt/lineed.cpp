@@ -251,4 +251,65 @@ void VariableLabel(int row, int column, int number, const std::string& name) {
   CUPST(row, column, static_cast<int>(text.size()), text.c_str());
 }
 
+void RangeShow(int row, int column, std::int32_t first, std::int32_t last) {
+  std::string text = " from " + zorfil::padded(std::to_string(first), 10) + " to " + zorfil::padded(std::to_string(last), 10);
+  CUPST(row, column, static_cast<int>(text.size()), text.c_str());
+}
+
+int RangeEdit(int row, int column, std::int32_t& first, std::int32_t& last, std::int32_t low, std::int32_t high) {
+  const std::int32_t kept = first;
+  std::int32_t* fields[] = {&first, &last};
+  const int at[] = {column + 6, column + 20};
+  RangeShow(row, column, first, last);
+  for (int k = 0; k < 2;) {
+    std::string text = std::to_string(*fields[k]);
+    if (!editText(row, at[k], 0, text, 10, false)) {
+      first = kept;
+      RangeShow(row, column, first, last);
+      return -1;
+    }
+    auto n = parseInt(text);
+    if (!n) {
+      ErrMsg(54);
+    } else if (*n < low || *n > high || (k == 1 && *n < first)) {
+      ErrMsg(12);
+    } else {
+      *fields[k] = *n;
+      ++k;
+    }
+    RangeShow(row, column, first, last);
+  }
+  return 0;
+}
+
+void FileLine(int variables, std::int32_t cases, int valueWidth) {
+  std::string text = "File: " + currentName() + "  " + std::to_string(variables) + "v * " + std::to_string(cases) + "c /" +
+                     (valueWidth == 4 ? "N" : "E");
+  text = zorfil::padded(text, 70);
+  CUPST(2, 3, 70, text.c_str());
+}
+
+void SetBit(std::vector<std::uint8_t>& map, std::int32_t n) {
+  if (n < 1) return;
+  auto byte = static_cast<std::size_t>((n - 1) / 8);
+  if (map.size() <= byte) map.resize(byte + 1, 0);
+  map[byte] = static_cast<std::uint8_t>(map[byte] | 1u << ((n - 1) % 8));
+}
+
+void ClearBit(std::vector<std::uint8_t>& map, std::int32_t n) {
+  if (n < 1) return;
+  auto byte = static_cast<std::size_t>((n - 1) / 8);
+  if (byte < map.size()) map[byte] = static_cast<std::uint8_t>(map[byte] & ~(1u << ((n - 1) % 8)));
+}
+
+bool TestBit(const std::vector<std::uint8_t>& map, std::int32_t n) {
+  auto byte = static_cast<std::size_t>((n - 1) / 8);
+  return n >= 1 && byte < map.size() && (map[byte] >> ((n - 1) % 8) & 1) != 0;
+}
+
+std::int32_t CaseNumberSet::find(std::int32_t c) const {
+  auto it = cases_.lower_bound(c);
+  return it == cases_.end() ? -1 : *it;
+}
+
 }  // namespace zor::datmgmt

@@ -98,6 +98,47 @@ TEST_F(FieldEditors, NameAndNumberEditors) {
   EXPECT_EQ(value, -1.5);
 }
 
+TEST_F(FieldEditors, RangeEditChecksTheLimits) {
+  std::int32_t first = 1, last = 10;
+  keys({kCtrlBack});
+  type("0\r ");  // Number out of range., any key
+  keys({kCtrlBack});
+  type("3\r");
+  keys({kCtrlBack});
+  type("2\r ");  // below the first
+  keys({kCtrlBack});
+  type("8\r");
+  EXPECT_EQ(datmgmt::RangeEdit(10, 5, first, last, 1, 10), 0);
+  EXPECT_TRUE(shown(" Number out of range."));
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(last, 8);
+  EXPECT_EQ(line(10).substr(4), " from 3          to 8");
+  keys({kCtrlBack});
+  type("5\r");
+  keys({kEsc});
+  EXPECT_EQ(datmgmt::RangeEdit(10, 5, first, last, 1, 10), -1);
+  EXPECT_EQ(first, 3);
+}
+
+TEST(BitMaps, CountedFromOne) {
+  std::vector<std::uint8_t> map;
+  datmgmt::SetBit(map, 1);
+  datmgmt::SetBit(map, 9);
+  datmgmt::SetBit(map, 0);  // no bit 0
+  EXPECT_EQ(map, (std::vector<std::uint8_t>{0x01, 0x01}));
+  EXPECT_TRUE(datmgmt::TestBit(map, 9));
+  datmgmt::ClearBit(map, 9);
+  EXPECT_FALSE(datmgmt::TestBit(map, 9));
+  EXPECT_FALSE(datmgmt::TestBit(map, 300));
+  datmgmt::CaseNumberSet marks;
+  for (int c : {7, 3, 7, 12}) marks.insert(c);
+  EXPECT_EQ(marks.size(), 3u);
+  EXPECT_EQ(marks.find(4), 7);
+  marks.remove(7);
+  EXPECT_EQ(marks.find(4), 12);
+  EXPECT_EQ(marks.find(13), -1);
+}
+
 TEST(SameName, LeadingBlanksDoNotCount) {
   EXPECT_EQ(datmgmt::SameName("     AGE", "AGE     ", 8), 0);
   EXPECT_NE(datmgmt::SameName("     AGE", "     SEX", 8), 0);
