@@ -214,7 +214,8 @@ void autoMove() {
 }
 
 constexpr int kAltM = 0x32, kAltN = 0x31, kAltS = 0x1F, kAltR = 0x13, kAltB = 0x30, kAltC = 0x2E, kAltX = 0x2D,
-              kF2 = 0x3C, kF3 = 0x3D, kCtrlJ = 10;
+              kF2 = 0x3C, kF3 = 0x3D, kCtrlJ = 10,
+              kAltA = 0x1E;
 
 // Screen position of the current cell.
 void cellPosition(const zorfil::DataFile& f, const GridView& g, int& row, int& column) {
@@ -333,14 +334,36 @@ int numberValue(const zorfil::DataFile& f, const std::string& text, zorfil::Valu
   return 0;
 }
 
-// A value typed in a framed box under the grid's header; false on Esc.
-bool askValue(const char* title, std::string& text) {
-  constexpr int kRow = 10, kColumn = 20, kWidth = 40;
-  CADREC(kRow - 1, kColumn, kWidth, 3, 1);
-  CUPST(kRow - 1, kColumn + 2, static_cast<int>(std::strlen(title)), title);
-  int typed = FieldEdit(kRow, kColumn + 2 + static_cast<int>(std::strlen(title)), 0, text, 25);
+// A value typed in a framed box behind its title; false on Esc.
+bool askValue(const char* title, std::string& text, int length = 25) {
+  constexpr int kRow = 10;
+  int n = static_cast<int>(std::strlen(title));
+  int width = n + length + 4;
+  int column = (80 - width) / 2 + 1;
+  CADREC(kRow - 1, column, width, 3, 1);
+  CUPST(kRow, column + 1, n, title);
+  int typed = FieldEdit(kRow, column + 1 + n, 0, text, length);
   RETRSC();
   return typed != 0;
+}
+
+// "How many cases do you wish to add: "; the new cases, blank-named and missing, at the end.
+bool addCases() {
+  auto& f = DM().file;
+  constexpr std::int32_t kMost = 1000000;  // one entry's worth, so that memory holds out
+  std::string text;
+  for (;;) {
+    if (!askValue("How many cases do you wish to add: ", text, 8)) return false;
+    auto n = parseInt(text);
+    if (!n) {
+      ErrMsg(54);
+    } else if (*n < 1 || *n > kMost) {
+      ErrMsg(12);
+    } else {
+      for (std::int32_t k = 0; k < *n; ++k) f.addCase();
+      return true;
+    }
+  }
 }
 
 // The code the sought text stands for: a number, or a text value of variable j.
@@ -547,6 +570,10 @@ int EditData() {
     }
     if (key == kCtrlJ) {
       jumpToVariable();
+      continue;
+    }
+    if (key == kAltA * kExtended) {
+      if (addCases()) changed = true;
       continue;
     }
     if (key == kAltB * kExtended) {

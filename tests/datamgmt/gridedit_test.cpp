@@ -273,6 +273,18 @@ TEST_F(GridEdit, JumpToVariableByNumberOrName) {
   EXPECT_TRUE(shown(" Number out of range."));
 }
 
+TEST_F(GridEdit, AddedCasesGoToTheEnd) {
+  const EditCase cases[] = {
+      {"two cases, every value missing", {0x1E00}, "0\r \x7f" "2\r",
+       [](ZorFixture& f) {
+         for (int k = 0; k < 2; ++k) f.cases.push_back({"", {-9999.0, -9999.0, -9999.0, 0.0}});
+       }},
+  };
+  runAndCompare(*this, cases);
+  EXPECT_TRUE(shown("How many cases do you wish to add: "));
+  EXPECT_TRUE(shown(" Number out of range."));
+}
+
 TEST(NextFreeCode, LargestPlusOneRoundedDown) {
   using zorfil::TextValue;
   using zorfil::Value;
