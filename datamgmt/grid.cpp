@@ -102,6 +102,28 @@ void drawStatus(const zorfil::DataFile& f, int options) {
 }
 }  // namespace
 
+CaseNumberSet& deletionMarks() {
+  static CaseNumberSet marks;
+  return marks;
+}
+
+int DeleteMarkedCases(zorfil::DataFile& f, const CaseNumberSet& marks) {
+  auto length = static_cast<std::size_t>(f.recordLength());
+  std::vector<std::uint8_t> kept;
+  kept.reserve(f.records.size());
+  std::int32_t left = 0;
+  for (std::int32_t c = 1; c <= f.cases; ++c) {
+    if (marks.test(c)) continue;
+    auto from = f.records.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(c - 1) * length);
+    kept.insert(kept.end(), from, from + static_cast<std::ptrdiff_t>(length));
+    ++left;
+  }
+  int removed = f.cases - left;
+  f.records = std::move(kept);
+  f.cases = left;
+  return removed;
+}
+
 GridView& gridView() {
   static GridView view;
   return view;
@@ -160,7 +182,8 @@ int GridScreen() {
       bool inBlock = g.blockFirstCase >= 0 && c - 1 >= g.blockFirstCase && c - 1 <= g.blockLastCase &&
                      j >= g.blockFirstVariable && j <= g.blockLastVariable;
       if (current) REVERS(); else if (inBlock) SETTT2(); else NORMAL();
-      put(kFirstRow + r, column, cellText(f, c, j, width, g.options));
+      bool marked = (g.options & kOptEdit) && deletionMarks().test(c);
+      put(kFirstRow + r, column, marked ? std::string(static_cast<std::size_t>(width), '-') : cellText(f, c, j, width, g.options));
     }
     NORMAL();
     column += width + 1;
@@ -215,7 +238,7 @@ void autoMove() {
 
 constexpr int kAltM = 0x32, kAltN = 0x31, kAltS = 0x1F, kAltR = 0x13, kAltB = 0x30, kAltC = 0x2E, kAltX = 0x2D,
               kF2 = 0x3C, kF3 = 0x3D, kCtrlJ = 10,
-              kAltA = 0x1E;
+              kAltA = 0x1E, kAltD = 0x20, kAltU = 0x16;
 
 // Screen position of the current cell.
 void cellPosition(const zorfil::DataFile& f, const GridView& g, int& row, int& column) {
@@ -242,10 +265,12 @@ bool sheetEnd(int key, bool changed, zorfil::DataFile& before, int& result) {
     result = 0;
   } else if (key == 13) {
     if (changed && !ConfirmMsg(4)) return false;
+    DeleteMarkedCases(DM().file, deletionMarks());
     result = changed ? WriteWorkFile() : 0;
   } else {
     return false;
   }
+  deletionMarks().clear();
   gridView().options &= ~kOptEdit;
   return true;
 }
@@ -570,6 +595,11 @@ int EditData() {
     }
     if (key == kCtrlJ) {
       jumpToVariable();
+      continue;
+    }
+    if ((key == kAltD * kExtended || key == kAltU * kExtended) && f.cases > 0) {  // mark or unmark the case
+      if (key == kAltD * kExtended) deletionMarks().insert(g.currentCase + 1); else deletionMarks().remove(g.currentCase + 1);
+      changed = true;
       continue;
     }
     if (key == kAltA * kExtended) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "datamgmt/lineed.h"
 #include "library/zorfil.h"
 
 namespace zor::datmgmt {
@@ -49,6 +50,11 @@ int SearchCells(bool replace, bool& changed);
 // Runs a block operation (0 delete, 1 copy to cursor, 2 move to cursor, 3 transpose) after
 // its checks and question; 0 when the block changed.
 int BlockOperation(int operation);
+// Cases marked for deletion on the data sheet (edit mode); they go when the sheet is left
+// with Enter.
+CaseNumberSet& deletionMarks();
+// Removes the marked cases' records; the number removed.
+int DeleteMarkedCases(zorfil::DataFile& file, const CaseNumberSet& marks);
 // The code a new text value of the table gets: the largest code plus 1, rounded down; 1
 // for an empty table.
 double NextFreeCode(const std::vector<zorfil::TextValue>& table);

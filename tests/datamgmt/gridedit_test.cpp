@@ -285,6 +285,21 @@ TEST_F(GridEdit, AddedCasesGoToTheEnd) {
   EXPECT_TRUE(shown(" Number out of range."));
 }
 
+TEST_F(GridEdit, MarkedCasesGoOnEnter) {
+  constexpr std::uint16_t kAltD = 0x2000, kAltU = 0x1600;
+  const EditCase cases[] = {
+      {"case 2 marked and removed", {kDown, kAltD}, "", [](ZorFixture& f) { f.cases.erase(f.cases.begin() + 1); }},
+      {"an unmarked case stays", {kAltD, kDown, kAltD, kUp, kAltU}, "",
+       [](ZorFixture& f) { f.cases.erase(f.cases.begin() + 1); }},
+  };
+  runAndCompare(*this, cases);
+  keys({kAltD});
+  keys({kEsc});
+  type("y");
+  datmgmt::EditData();
+  EXPECT_TRUE(shown("│1 --- ------ ------ --------"));
+}
+
 TEST(NextFreeCode, LargestPlusOneRoundedDown) {
   using zorfil::TextValue;
   using zorfil::Value;
