@@ -95,6 +95,16 @@ int browseData() {
   return kBar;
 }
 
+int editData() {
+  EditData();
+  return kBar;
+}
+
+int editSpecs() {
+  EditSpecs();
+  return kBar;
+}
+
 int browseSpecs() {
   BrowseSpecs();
   return kBar;
@@ -154,7 +164,7 @@ const std::vector<Entry>& entries(int which) {
        {"q - Quick VQL", notAvailable, true},
        {"g - Global rep.", notAvailable, true}},
       {{"d - Data  (F7)", browseData, true}, {"s - Specs (F10)", browseSpecs, true}},
-      {{"d - Data", notAvailable, true}, {"s - Specs", notAvailable, true}},
+      {{"d - Data", editData, true}, {"s - Specs", editSpecs, true}},
       {{"w - Weight (F2)", notAvailable, true},
        {"s - Select (F8)", notAvailable, true},
        {"h - Header line", headerItem, true},

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "datamgmt/dmfile.h"
+#include "datamgmt/dmmsg.h"
+#include "datamgmt/lineed.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/names.h"
@@ -74,7 +77,12 @@ void drawFrame(int options) {
   NORMAL();
   CLSSUB(1, 1, 80, rows);
   CADRE(1, 1, 80, rows, 1);  // its bottom lies under the status line
-  std::string mode = options & kOptEdit ? " EDIT " : " BROWSE ";
+  std::string mode = options & kOptEdit ? " EDIT" : " BROWSE";
+  static const char kArrows[] = {'\x1A', '\x1B', '\x19', '\x18'};  // right, left, down, up
+  int direction = gridView().autoMove;
+  if (direction > 0 && direction < 5) mode += std::string("; Auto move ") + kArrows[direction - 1];
+  if (options & kOptBlock) mode += "; Block:ON";
+  mode += ' ';
   put(1, 80 - static_cast<int>(mode.size()), mode);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 6, 1, 80);
@@ -93,6 +101,28 @@ void drawStatus(const zorfil::DataFile& f, int options) {
   HideCursor();
 }
 }  // namespace
+
+CaseNumberSet& deletionMarks() {
+  static CaseNumberSet marks;
+  return marks;
+}
+
+int DeleteMarkedCases(zorfil::DataFile& f, const CaseNumberSet& marks) {
+  auto length = static_cast<std::size_t>(f.recordLength());
+  std::vector<std::uint8_t> kept;
+  kept.reserve(f.records.size());
+  std::int32_t left = 0;
+  for (std::int32_t c = 1; c <= f.cases; ++c) {
+    if (marks.test(c)) continue;
+    auto from = f.records.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(c - 1) * length);
+    kept.insert(kept.end(), from, from + static_cast<std::ptrdiff_t>(length));
+    ++left;
+  }
+  int removed = f.cases - left;
+  f.records = std::move(kept);
+  f.cases = left;
+  return removed;
+}
 
 GridView& gridView() {
   static GridView view;
@@ -149,8 +179,11 @@ int GridScreen() {
     for (int r = 0; r < visibleRows() && g.firstCase + r < f.cases; ++r) {
       std::int32_t c = g.firstCase + r + 1;
       bool current = j == g.currentVariable && c - 1 == g.currentCase;
-      if (current) REVERS(); else NORMAL();
-      put(kFirstRow + r, column, cellText(f, c, j, width, g.options));
+      bool inBlock = g.blockFirstCase >= 0 && c - 1 >= g.blockFirstCase && c - 1 <= g.blockLastCase &&
+                     j >= g.blockFirstVariable && j <= g.blockLastVariable;
+      if (current) REVERS(); else if (inBlock) SETTT2(); else NORMAL();
+      bool marked = (g.options & kOptEdit) && deletionMarks().test(c);
+      put(kFirstRow + r, column, marked ? std::string(static_cast<std::size_t>(width), '-') : cellText(f, c, j, width, g.options));
     }
     NORMAL();
     column += width + 1;
@@ -166,34 +199,469 @@ int GridScreen() {
   return 0;
 }
 
+namespace {
+// The movement and display keys both modes share; false for another key.
+bool viewKey(int key) {
+  auto& g = gridView();
+  const auto& f = DM().file;
+  int page = visibleRows();
+  switch (key) {
+    case scan::Up: --g.currentCase; break;
+    case scan::Down: ++g.currentCase; break;
+    case scan::Left: --g.currentVariable; break;
+    case scan::Right: ++g.currentVariable; break;
+    case scan::PgUp: g.currentCase -= page; g.firstCase -= page; break;
+    case scan::PgDn: g.currentCase += page; g.firstCase += page; break;
+    case scan::Home: g.currentVariable = 0; break;
+    case scan::End: g.currentVariable = static_cast<int>(f.variables.size()) - 1; break;
+    case scan::F1:
+    case 0x19: g.options ^= kOptTextValues; break;  // F1, Alt+P
+    case 0x3E:
+    case 0x12: g.options ^= kOptCaseNames; break;   // F4, Alt+E
+    case 0x42:
+    case 0x21: g.options ^= kOptFullNames; break;   // F8, Alt+F
+    default: return false;
+  }
+  g.currentCase = std::clamp<std::int32_t>(g.currentCase, 0, std::max(f.cases - 1, 0));
+  g.firstCase = std::clamp<std::int32_t>(g.firstCase, 0, g.currentCase);
+  g.firstCase = std::min(g.firstCase, std::max(f.cases - page, 0));  // the last page stays full
+  g.currentVariable = std::clamp(g.currentVariable, 0, static_cast<int>(f.variables.size()) - 1);
+  return true;
+}
+
+// After an entry the cursor moves on in the auto-move direction.
+void autoMove() {
+  constexpr int kStep[] = {0, scan::Right, scan::Left, scan::Down, scan::Up};
+  int direction = gridView().autoMove;
+  if (direction > 0 && direction < 5) viewKey(kStep[direction]);
+}
+
+constexpr int kAltM = 0x32, kAltN = 0x31, kAltS = 0x1F, kAltR = 0x13, kAltB = 0x30, kAltC = 0x2E, kAltX = 0x2D,
+              kF2 = 0x3C, kF3 = 0x3D, kCtrlJ = 10,
+              kAltA = 0x1E, kAltD = 0x20, kAltU = 0x16;
+
+// Screen position of the current cell.
+void cellPosition(const zorfil::DataFile& f, const GridView& g, int& row, int& column) {
+  row = kFirstRow + (g.currentCase - g.firstCase);
+  column = 2 + caseColumnWidth(f, g.options) + 1;
+  for (int j = g.firstVariable; j < g.currentVariable; ++j) column += columnWidth(f, j, g.options) + 1;
+}
+
+// The text the cell editor starts with: the number, or the text value while they are shown.
+std::string editText(const zorfil::DataFile& f, std::int32_t c, int j, int options) {
+  const auto& var = f.variables[static_cast<std::size_t>(j)];
+  zorfil::Value value = f.value(c, j + 1);
+  if (zorfil::isMissing(value, var.missing) || value.specialCode() != 0 || value.isInvalid()) return {};
+  std::string text = cellText(f, c, j, 40, options);
+  return text.substr(text.find_first_not_of(' '));
+}
+// Enter or Esc on an edit sheet: true when the sheet ends, with its result. Esc puts the
+// file as it was before back after " Abandon changes?"; Enter writes the work file after
+// " O.K.?".
+bool sheetEnd(int key, bool changed, zorfil::DataFile& before, int& result) {
+  if (key == 27) {
+    if (changed && !ConfirmMsg(3)) return false;
+    DM().file = std::move(before);
+    result = 0;
+  } else if (key == 13) {
+    if (changed && !ConfirmMsg(4)) return false;
+    DeleteMarkedCases(DM().file, deletionMarks());
+    result = changed ? WriteWorkFile() : 0;
+  } else {
+    return false;
+  }
+  deletionMarks().clear();
+  gridView().options &= ~kOptEdit;
+  return true;
+}
+// The block spans the anchor and the cursor while marking is on.
+void followBlock(GridView& g) {
+  if (!(g.options & kOptBlock)) return;
+  g.blockFirstVariable = std::min(g.anchorVariable, g.currentVariable);
+  g.blockLastVariable = std::max(g.anchorVariable, g.currentVariable);
+  g.blockFirstCase = std::min(g.anchorCase, g.currentCase);
+  g.blockLastCase = std::max(g.anchorCase, g.currentCase);
+}
+
+// "Block operation: " with its choices; blank steps, Enter runs the shown one, Esc -1.
+int chooseBlockOperation() {
+  static const char* const kChoices[] = {"DELETE", "COPY to cursor", "MOVE to cursor", "TRANSPOSE"};
+  constexpr int kRow = 10, kColumn = 20;
+  static const char kTitle[] = "Block operation: ";
+  CADREC(kRow - 1, kColumn, 40, 3, 1);
+  int choice = 0;
+  for (;;) {
+    std::string shown = zorfil::padded(std::string(kTitle) + kChoices[choice], 36);
+    CUPST(kRow, kColumn + 2, static_cast<int>(shown.size()), shown.c_str());
+    int key = ReadKey();
+    if (key == 27 || key == 13) {
+      RETRSC();
+      return key == 27 ? -1 : choice;
+    }
+    if (key == ' ') choice = (choice + 1) % 4;
+  }
+}
+
+// "Jump to variable:" by number, or by name after F1; message 13 for an unknown name.
+void jumpToVariable() {
+  auto& g = gridView();
+  const auto& f = DM().file;
+  constexpr int kRow = 10, kColumn = 20;
+  bool byName = false;
+  std::string text;
+  CADREC(kRow - 1, kColumn, 44, 3, 1);
+  for (;;) {
+    CUPST(kRow - 1, kColumn + 2, 22, byName ? " F1:search for number " : " F1:search for name   ");
+    CUPST(kRow, kColumn + 2, 17, "Jump to variable:");
+    std::string field = zorfil::padded(text, 8);
+    field.resize(8);
+    int cursor = 0;
+    int key = LineEdit(true, 0, cursor, kRow, kColumn + 20, field.data(), 8);
+    std::replace(field.begin(), field.end(), '\0', ' ');
+    text = field.substr(0, field.find_last_not_of(' ') + 1);
+    if (key == 27) break;
+    if (key == scan::F1 * kExtended) {
+      byName = !byName;
+      continue;
+    }
+    if (key != 13) continue;
+    int v = static_cast<int>(f.variables.size());
+    if (!byName) {
+      auto n = parseInt(text);
+      if (n && *n >= 1 && *n <= v) {
+        g.currentVariable = *n - 1;
+        break;
+      }
+      ErrMsg(12);
+      continue;
+    }
+    int found = -1;
+    for (int j = 0; j < v && found < 0; ++j)
+      if (SameName(f.variables[static_cast<std::size_t>(j)].name, zorfil::padded(text, 8), 8) == 0) found = j;
+    if (found >= 0) {
+      g.currentVariable = found;
+      break;
+    }
+    ErrMsg(13);
+  }
+  RETRSC();
+}
+
+// A typed number as a value of the file: 0, 1 after " Too big number.", -1 for no number.
+int numberValue(const zorfil::DataFile& f, const std::string& text, zorfil::Value& result) {
+  auto x = parseReal(text);
+  if (!x) return -1;
+  if (std::fabs(*x) > 1e15) {
+    ErrMsg(95);
+    return 1;
+  }
+  result = zorfil::Value::ofDouble(*x, f.width);
+  return 0;
+}
+
+// A value typed in a framed box behind its title; false on Esc.
+bool askValue(const char* title, std::string& text, int length = 25) {
+  constexpr int kRow = 10;
+  int n = static_cast<int>(std::strlen(title));
+  int width = n + length + 4;
+  int column = (80 - width) / 2 + 1;
+  CADREC(kRow - 1, column, width, 3, 1);
+  CUPST(kRow, column + 1, n, title);
+  int typed = FieldEdit(kRow, column + 1 + n, 0, text, length);
+  RETRSC();
+  return typed != 0;
+}
+
+// "How many cases do you wish to add: "; the new cases, blank-named and missing, at the end.
+bool addCases() {
+  auto& f = DM().file;
+  constexpr std::int32_t kMost = 1000000;  // one entry's worth, so that memory holds out
+  std::string text;
+  for (;;) {
+    if (!askValue("How many cases do you wish to add: ", text, 8)) return false;
+    auto n = parseInt(text);
+    if (!n) {
+      ErrMsg(54);
+    } else if (*n < 1 || *n > kMost) {
+      ErrMsg(12);
+    } else {
+      for (std::int32_t k = 0; k < *n; ++k) f.addCase();
+      return true;
+    }
+  }
+}
+
+// The code the sought text stands for: a number, or a text value of variable j.
+int soughtValue(const zorfil::DataFile& f, int j, const std::string& text, zorfil::Value& result, bool& anyVariable) {
+  anyVariable = true;
+  if (int number = numberValue(f, text, result); number >= 0) return number;
+  if (text.empty() || text.size() > 8) {
+    ErrMsg(32);
+    return 1;
+  }
+  anyVariable = false;  // a code means this text only in its own variable
+  auto sorted = zorfil::sortedTextValues(textTableOf(f, j + 1));
+  const zorfil::TextValue* found = zorfil::findByText(sorted, zorfil::padded(text, 8));
+  if (!found) {
+    ErrMsg(31);
+    return 1;
+  }
+  result = zorfil::Value::ofDouble(found->code.toDouble(), f.width);
+  return 0;
+}
+}  // namespace
+
+int SearchCells(bool replace, bool& changed) {
+  auto& g = gridView();
+  auto& f = DM().file;
+  std::string text;
+  zorfil::Value sought, replacement;
+  bool anyVariable = true;
+  for (;;) {
+    if (!askValue(" Search for: ", text)) return 1;
+    if (soughtValue(f, g.currentVariable, text, sought, anyVariable) == 0) break;
+  }
+  int home = g.currentVariable;
+  if (replace) {
+    std::string with;
+    for (;;) {
+      if (!askValue(" Replace with: ", with)) return 1;
+      if (CellValue(f, home, with, replacement) == 0) break;
+    }
+  }
+  // Case by case from the cell after the current one; a text value only in its variable.
+  int v = static_cast<int>(f.variables.size());
+  bool found = false;
+  const std::int32_t startCase = g.currentCase;
+  for (std::int32_t c = startCase; c < f.cases; ++c) {
+    for (int j = c == startCase ? home + 1 : 0; j < v; ++j) {
+      if ((!anyVariable && j != home) || !(f.value(c + 1, j + 1) == sought)) continue;
+      found = true;
+      g.currentCase = c;
+      g.currentVariable = j;
+      GridScreen();
+      if (replace) {
+        int answer = AskSave(2);
+        if (answer == -1) return 0;
+        if (answer == 1) {
+          f.setValue(c + 1, j + 1, replacement);
+          changed = true;
+          GridScreen();
+        }
+      } else if (!ConfirmMsg(8)) {
+        return 0;
+      }
+    }
+  }
+  if (!found) ErrMsg(31);
+  return 0;
+}
+
+
+int BlockOperation(int operation) {
+  auto& g = gridView();
+  auto& f = DM().file;
+  if (g.blockFirstCase < 0) {
+    ErrMsg(42);
+    return 1;
+  }
+  const int v0 = g.blockFirstVariable, v1 = g.blockLastVariable;
+  const std::int32_t c0 = g.blockFirstCase, c1 = g.blockLastCase;
+  const int columns = v1 - v0 + 1;
+  const std::int32_t rows = c1 - c0 + 1;
+  auto missing = [&](int j) { return f.variables[static_cast<std::size_t>(j)].missing; };
+  if (operation == 0) {
+    if (!ConfirmMsg(1)) return 1;
+    for (std::int32_t c = c0; c <= c1; ++c)
+      for (int j = v0; j <= v1; ++j) f.setValue(c + 1, j + 1, missing(j));
+    return 0;
+  }
+  if (operation == 3) {
+    if (rows != columns) {
+      ErrMsg(22);
+      return 1;
+    }
+    if (!ConfirmMsg(21)) return 1;
+    for (int i = 0; i < columns; ++i)
+      for (int k = i + 1; k < columns; ++k) {
+        zorfil::Value a = f.value(c0 + i + 1, v0 + k + 1), b = f.value(c0 + k + 1, v0 + i + 1);
+        f.setValue(c0 + i + 1, v0 + k + 1, b);
+        f.setValue(c0 + k + 1, v0 + i + 1, a);
+      }
+    return 0;
+  }
+  const int d0 = g.currentVariable;
+  const std::int32_t e0 = g.currentCase;
+  if (d0 == v0 && e0 == c0) {
+    ErrMsg(92);
+    return 1;
+  }
+  if (d0 + columns > static_cast<int>(f.variables.size()) || e0 + rows > f.cases) {
+    ErrMsg(23);
+    return 1;
+  }
+  if (d0 <= v1 && d0 + columns - 1 >= v0 && e0 <= c1 && e0 + rows - 1 >= c0) {
+    ErrMsg(24);
+    return 1;
+  }
+  if (!ConfirmMsg(operation == 1 ? 19 : 20)) return 1;
+  // A missing value stays missing: it takes the missing-data code of its new variable.
+  for (std::int32_t r = 0; r < rows; ++r)
+    for (int k = 0; k < columns; ++k) {
+      zorfil::Value x = f.value(c0 + r + 1, v0 + k + 1);
+      if (zorfil::isMissing(x, missing(v0 + k))) x = missing(d0 + k);
+      f.setValue(e0 + r + 1, d0 + k + 1, x);
+      if (operation == 2) f.setValue(c0 + r + 1, v0 + k + 1, missing(v0 + k));
+    }
+  return 0;
+}
+
+double NextFreeCode(const std::vector<zorfil::TextValue>& table) {
+  if (table.empty()) return 1;
+  double largest = table.front().code.toDouble();
+  for (const auto& t : table) largest = std::max(largest, t.code.toDouble());
+  return std::floor(largest + 1);
+}
+
+int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value& result) {
+  auto& var = f.variables[static_cast<std::size_t>(j)];
+  if (text.empty()) {
+    result = var.missing;
+    return 0;
+  }
+  if (int number = numberValue(f, text, result); number >= 0) return number;
+  if (text.size() > 8) {
+    ErrMsg(32);
+    return 1;
+  }
+  // A text value of the variable's table (its own or the one it borrows), added when new.
+  int owner = var.sharedTable > 0 ? var.sharedTable - 1 : j;
+  auto& table = f.variables[static_cast<std::size_t>(owner)].textValues;
+  std::string key = zorfil::padded(text, 8);
+  auto sorted = zorfil::sortedTextValues(table);
+  const zorfil::TextValue* found = zorfil::findByText(sorted, key);
+  zorfil::Value code;
+  if (found) {
+    code = found->code;
+  } else {
+    code = zorfil::Value::ofFloat(static_cast<float>(NextFreeCode(table)));
+    if (zorfil::addTextValue(f.variables[static_cast<std::size_t>(owner)], code, key)) {
+      ErrMsg(32);
+      return 1;
+    }
+  }
+  result = zorfil::Value::ofDouble(code.toDouble(), f.width);
+  return 0;
+}
+
 int BrowseData() {
   auto& g = gridView();
   g.options &= ~kOptEdit;
-  const auto& f = DM().file;
   for (;;) {
     if (GridScreen()) return 1;
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
-    if (kind != 1) continue;
-    int page = visibleRows();
-    switch (key) {
-      case scan::Up: --g.currentCase; break;
-      case scan::Down: ++g.currentCase; break;
-      case scan::Left: --g.currentVariable; break;
-      case scan::Right: ++g.currentVariable; break;
-      case scan::PgUp: g.currentCase -= page; g.firstCase -= page; break;
-      case scan::PgDn: g.currentCase += page; g.firstCase += page; break;
-      case scan::Home: g.currentVariable = 0; break;
-      case scan::End: g.currentVariable = static_cast<int>(f.variables.size()) - 1; break;
-      case 0x3B: g.options ^= kOptTextValues; break;  // F1
-      case 0x3E: g.options ^= kOptCaseNames; break;   // F4
-      default: break;
+    if (kind == 0 && key == kCtrlJ) {
+      jumpToVariable();
+    } else if (kind == 1 && key == kAltS) {
+      bool changed = false;
+      SearchCells(false, changed);
+    } else if (kind == 1) {
+      viewKey(key);
     }
-    g.currentCase = std::clamp<std::int32_t>(g.currentCase, 0, std::max(f.cases - 1, 0));
-    g.firstCase = std::clamp<std::int32_t>(g.firstCase, 0, g.currentCase);
-    g.firstCase = std::min(g.firstCase, std::max(f.cases - page, 0));  // the last page stays full
-    g.currentVariable = std::clamp(g.currentVariable, 0, static_cast<int>(f.variables.size()) - 1);
+  }
+}
+
+int EditData() {
+  auto& g = gridView();
+  auto& dm = DM();
+  if (ZOR().dataFileState != 3 || dm.file.variables.empty()) return 1;
+  zorfil::DataFile before = dm.file;  // restored when the changes are abandoned
+  bool changed = false;
+  g.options |= kOptEdit;
+  for (;;) {
+    if (GridScreen()) {
+      g.options &= ~kOptEdit;
+      return 1;
+    }
+    auto& f = dm.file;
+    int key = ReadKey();
+    int result = 0;
+    if (sheetEnd(key, changed, before, result)) return result;
+    if (key >= kExtended && viewKey(key / kExtended)) {
+      followBlock(g);
+      continue;
+    }
+    if (key == kCtrlJ) {
+      jumpToVariable();
+      continue;
+    }
+    if ((key == kAltD * kExtended || key == kAltU * kExtended) && f.cases > 0) {  // mark or unmark the case
+      if (key == kAltD * kExtended) deletionMarks().insert(g.currentCase + 1); else deletionMarks().remove(g.currentCase + 1);
+      changed = true;
+      continue;
+    }
+    if (key == kAltA * kExtended) {
+      if (addCases()) changed = true;
+      continue;
+    }
+    if (key == kAltB * kExtended) {
+      g.options ^= kOptBlock;
+      g.anchorVariable = g.currentVariable;
+      g.anchorCase = g.currentCase;
+      followBlock(g);
+      continue;
+    }
+    if (key == kAltC * kExtended) {
+      g.options &= ~kOptBlock;
+      g.blockFirstVariable = g.blockLastVariable = -1;
+      g.blockFirstCase = g.blockLastCase = -1;
+      continue;
+    }
+    if (key == kAltX * kExtended) {
+      if (g.blockFirstCase < 0) {
+        ErrMsg(42);
+      } else if (int operation = chooseBlockOperation(); operation >= 0 && BlockOperation(operation) == 0) {
+        changed = true;
+      }
+      continue;
+    }
+    if (key == kAltS * kExtended || key == kAltR * kExtended || key == kF3 * kExtended) {
+      SearchCells(key != kAltS * kExtended, changed);
+      continue;
+    }
+    if (key == kAltN * kExtended) {
+      g.autoMove = (g.autoMove + 1) % 5;
+      continue;
+    }
+    if (f.cases == 0) continue;
+    std::int32_t c = g.currentCase + 1;
+    int j = g.currentVariable;
+    if (key == kAltM * kExtended) {
+      f.setValue(c, j + 1, f.variables[static_cast<std::size_t>(j)].missing);
+      changed = true;
+      autoMove();
+      continue;
+    }
+    bool typed = key > ' ' && key < 127;
+    if (!typed && key != ' ' && key != kF2 * kExtended) continue;
+    int row = 0, column = 0;
+    cellPosition(f, g, row, column);
+    int length = std::min(std::max(columnWidth(f, j, g.options), 8), 81 - column);
+    std::string text = editText(f, c, j, g.options);
+    REVERS();
+    for (;;) {
+      if (!FieldEdit(row, column, typed ? key : 0, text, length)) break;
+      typed = false;
+      zorfil::Value value;
+      if (CellValue(f, j, text, value)) continue;
+      f.setValue(c, j + 1, value);
+      changed = true;
+      autoMove();
+      break;
+    }
+    NORMAL();
   }
 }
 
@@ -213,36 +681,120 @@ std::string specsRow(const zorfil::DataFile& f, int j) {
   return row;
 }
 
+namespace {
+// The specifications sheet's rows, the current variable's row reversed; its first row back.
+int drawSpecs(int first) {
+  auto& g = gridView();
+  const auto& f = DM().file;
+  int v = static_cast<int>(f.variables.size());
+  g.currentVariable = std::clamp(g.currentVariable, 0, v - 1);
+  first = std::clamp(first, std::max(g.currentVariable - visibleRows() + 1, 0), g.currentVariable);
+  drawFrame(g.options);
+  put(5, 2, "  No  Name      Format  MD Code               Long Label");
+  for (int r = 0; r < visibleRows() && first + r < v; ++r) {
+    if (first + r == g.currentVariable) REVERS(); else NORMAL();
+    put(kFirstRow + r, 2, zorfil::padded(specsRow(f, first + r), 78));
+  }
+  drawStatus(f, g.options);
+  return first;
+}
+
+bool specsMove(int key) {
+  auto& g = gridView();
+  int v = static_cast<int>(DM().file.variables.size());
+  switch (key) {
+    case scan::Up: --g.currentVariable; break;
+    case scan::Down: ++g.currentVariable; break;
+    case scan::PgUp: g.currentVariable -= visibleRows(); break;
+    case scan::PgDn: g.currentVariable += visibleRows(); break;
+    case scan::Home: g.currentVariable = 0; break;
+    case scan::End: g.currentVariable = v - 1; break;
+    default: return false;
+  }
+  return true;
+}
+
+// The fields of a specifications row: name, format, missing-data code, long label.
+constexpr int kSpecColumns[] = {8, 18, 26, 48};
+constexpr int kSpecLengths[] = {8, 6, 20, 40};
+
+// Edits field k of variable j; true when it changed.
+bool editSpec(zorfil::DataFile& f, int j, int k, int row, int firstKey) {
+  auto& var = f.variables[static_cast<std::size_t>(j)];
+  int column = kSpecColumns[k];
+  switch (k) {
+    case 0: {
+      std::string name = var.name;
+      if (!NameEdit(row, column, firstKey, name) || name == var.name) return false;
+      var.name = name;
+      return true;
+    }
+    case 1: {
+      int width = var.columnWidth, decimals = var.decimals;
+      if (!FormatEdit(row, column, firstKey, width, decimals, kSpecLengths[1], 3)) return false;
+      if (width == var.columnWidth && decimals == var.decimals) return false;
+      var.columnWidth = static_cast<std::uint8_t>(width);
+      var.decimals = static_cast<std::uint8_t>(decimals);
+      return true;
+    }
+    case 2: {
+      double code = var.missing.specialCode() == 0 && !var.missing.isInvalid() ? var.missing.toDouble() : 0;
+      if (!NumberEdit(row, column, firstKey, kSpecLengths[2], code)) return false;
+      zorfil::Value value = zorfil::Value::ofDouble(code, f.width);
+      if (value == var.missing) return false;
+      var.missing = value;
+      return true;
+    }
+    default: {
+      std::string label = var.longLabel;
+      if (!FieldEdit(row, column, firstKey, label, kSpecLengths[3]) || label == var.longLabel) return false;
+      var.longLabel = label;
+      return true;
+    }
+  }
+}
+}  // namespace
+
 int BrowseSpecs() {
   auto& g = gridView();
   g.options &= ~kOptEdit;
-  const auto& f = DM().file;
-  if (ZOR().dataFileState != 3 || f.variables.empty()) return 1;
-  int v = static_cast<int>(f.variables.size());
+  if (ZOR().dataFileState != 3 || DM().file.variables.empty()) return 1;
   int first = 0;
   for (;;) {
-    g.currentVariable = std::clamp(g.currentVariable, 0, v - 1);
-    first = std::clamp(first, std::max(g.currentVariable - visibleRows() + 1, 0), g.currentVariable);
-    drawFrame(g.options);
-    put(5, 2, "  No  Name      Format  MD Code               Long Label");
-    for (int r = 0; r < visibleRows() && first + r < v; ++r) {
-      if (first + r == g.currentVariable) REVERS(); else NORMAL();
-      put(kFirstRow + r, 2, zorfil::padded(specsRow(f, first + r), 78));
-    }
-    drawStatus(f, g.options);
+    first = drawSpecs(first);
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
-    if (kind != 1) continue;
-    switch (key) {
-      case scan::Up: --g.currentVariable; break;
-      case scan::Down: ++g.currentVariable; break;
-      case scan::PgUp: g.currentVariable -= visibleRows(); break;
-      case scan::PgDn: g.currentVariable += visibleRows(); break;
-      case scan::Home: g.currentVariable = 0; break;
-      case scan::End: g.currentVariable = v - 1; break;
-      default: break;
-    }
+    if (kind == 1) specsMove(key);
+  }
+}
+
+int EditSpecs() {
+  auto& g = gridView();
+  auto& dm = DM();
+  if (ZOR().dataFileState != 3 || dm.file.variables.empty()) return 1;
+  zorfil::DataFile before = dm.file;
+  bool changed = false;
+  int first = 0, field = 0;
+  g.options |= kOptEdit;
+  for (;;) {
+    first = drawSpecs(first);
+    int row = kFirstRow + g.currentVariable - first;
+    SETTT2();
+    put(row, kSpecColumns[field], specsRow(dm.file, g.currentVariable).substr(static_cast<std::size_t>(kSpecColumns[field] - 2),
+                                                                              static_cast<std::size_t>(kSpecLengths[field])));
+    NORMAL();
+    int key = ReadKey();
+    int result = 0;
+    if (sheetEnd(key, changed, before, result)) return result;
+    if (key == scan::Left * kExtended) field = std::max(field - 1, 0);
+    if (key == scan::Right * kExtended) field = std::min(field + 1, 3);
+    if (key >= kExtended && specsMove(key / kExtended)) continue;
+    bool typed = key > ' ' && key < 127;
+    if (!typed && key != ' ' && key != kF2 * kExtended) continue;
+    REVERS();
+    if (editSpec(dm.file, g.currentVariable, field, row, typed ? key : 0)) changed = true;
+    NORMAL();
   }
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "datamgmt/lineed.h"
 #include "library/zorfil.h"
 
 namespace zor::datmgmt {
@@ -16,6 +18,12 @@ struct GridView {
   int currentVariable = 0, firstVariable = 0;        // from 0
   std::int32_t currentCase = 0, firstCase = 0;       // from 0
   int options = 0;
+  int autoMove = 0;  // after an entry: 0 none, 1 right, 2 left, 3 down, 4 up
+  // The block, from 0; -1 for none. While marking, it spans the anchor and the cursor.
+  int blockFirstVariable = -1, blockLastVariable = -1;
+  std::int32_t blockFirstCase = -1, blockLastCase = -1;
+  int anchorVariable = 0;
+  std::int32_t anchorCase = 0;
 };
 GridView& gridView();
 void resetGridView();
@@ -34,7 +42,29 @@ int GridScreen();
 int BrowseData();
 // One row of the specifications sheet: number, name, format, missing-data code, long label.
 std::string specsRow(const zorfil::DataFile& file, int j);
+// The data sheet in edit mode: Enter keeps the changes in the work file, Esc abandons them.
+int EditData();
+// Search (and with replace, replacement after " Replace?") from the cell after the current
+// one; the cursor stays on the last match. 1 when the entry was left with Esc.
+int SearchCells(bool replace, bool& changed);
+// Runs a block operation (0 delete, 1 copy to cursor, 2 move to cursor, 3 transpose) after
+// its checks and question; 0 when the block changed.
+int BlockOperation(int operation);
+// Cases marked for deletion on the data sheet (edit mode); they go when the sheet is left
+// with Enter.
+CaseNumberSet& deletionMarks();
+// Removes the marked cases' records; the number removed.
+int DeleteMarkedCases(zorfil::DataFile& file, const CaseNumberSet& marks);
+// The code a new text value of the table gets: the largest code plus 1, rounded down; 1
+// for an empty table.
+double NextFreeCode(const std::vector<zorfil::TextValue>& table);
+// The value a typed cell text stands for in variable j (from 0): empty for missing, a number,
+// or a text value (added with the next free code when new); 1 after a refusal's message.
+int CellValue(zorfil::DataFile& file, int j, const std::string& text, zorfil::Value& result);
 // The specifications sheet in browse mode until Enter or Esc.
 int BrowseSpecs();
+// The specifications sheet in edit mode: Left and Right choose the field (name, format,
+// missing-data code, long label), F2, blank or a typed key edits it.
+int EditSpecs();
 
 }  // namespace zor::datmgmt

@@ -1,6 +1,6 @@
 // The data manager in a real terminal, started from the menu shell: a new file is created,
-// browsed, given a header line and saved (the previous version kept as ".BAK"), then loaded
-// again in a second visit; each visit ends back in the menu.
+// browsed, edited in one cell, given a header line and saved (the previous version kept as
+// ".BAK"), then loaded again in a second visit; each visit ends back in the menu.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +25,29 @@ bool editHeader(const Tmux& tmux, const std::string& text) {
   return true;
 }
 
+// File, Create, New: the name, the number of variables when given, then O.K.; true once the
+// new file is browsed.
+bool createFile(const Tmux& tmux, const std::string& name, const std::string& variables) {
+  tmux.send("f");
+  if (!tmux.waitFor("c - Create")) return false;
+  tmux.send("c");
+  if (!tmux.waitFor(" Create new file: ")) return false;
+  tmux.send("n");
+  if (!tmux.waitFor(" Enter name of new file: ")) return false;
+  tmux.send(name, true);
+  tmux.send("Enter");
+  if (!tmux.waitFor(name + ".ZOR")) return false;
+  if (!variables.empty()) {
+    tmux.send("v");
+    tmux.send(variables, true);
+    tmux.send("Enter");
+  }
+  tmux.send("Enter");
+  if (!tmux.waitFor(" O.K.?")) return false;
+  tmux.send("y");
+  return tmux.waitFor(" BROWSE ");
+}
+
 TEST(ZorDatInTmux, CreateBrowseSaveAndLoadFromTheMenu) {
   TempDir dir;
   Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor", dir.path(), 80, 25, "ZOR=");
@@ -32,22 +55,7 @@ TEST(ZorDatInTmux, CreateBrowseSaveAndLoadFromTheMenu) {
   tmux.send("D");
   ASSERT_TRUE(tmux.waitFor("Help/F9"));
 
-  tmux.send("f");
-  ASSERT_TRUE(tmux.waitFor("c - Create"));
-  tmux.send("c");
-  ASSERT_TRUE(tmux.waitFor(" Create new file: "));
-  tmux.send("n");
-  ASSERT_TRUE(tmux.waitFor(" Enter name of new file: "));
-  tmux.send("mydata", true);
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor("mydata.ZOR"));
-  tmux.send("v");
-  tmux.send("3", true);
-  tmux.send("Enter");
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(" O.K.?"));
-  tmux.send("y");
-  ASSERT_TRUE(tmux.waitFor(" BROWSE "));
+  ASSERT_TRUE(createFile(tmux, "mydata", "3"));
   ASSERT_TRUE(tmux.waitFor("VAR1     VAR2     VAR3"));
   EXPECT_EQ(TempDir::read("mydata.ZOR").size(), 512u + 10 * 3 * 8);
 
@@ -57,6 +65,20 @@ TEST(ZorDatInTmux, CreateBrowseSaveAndLoadFromTheMenu) {
   tmux.send("d");
   ASSERT_TRUE(tmux.waitFor("<cr> or <esc>-exit   F9-Help"));
   tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("Help/F9"));
+
+  // Edit, Data: 12.5 typed into case 1 of the second variable.
+  tmux.send("M-e");
+  ASSERT_TRUE(tmux.waitFor("s - Specs"));
+  tmux.send("d");
+  ASSERT_TRUE(tmux.waitFor("<cr>-OK  <esc>-abandon  F9-Help"));
+  tmux.send("Right");
+  tmux.send("12.5", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("12.50"));
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor(" O.K.?"));
+  tmux.send("y");
   ASSERT_TRUE(tmux.waitFor("Help/F9"));
 
   // A header line makes the file unsaved; Save keeps the old version as .BAK.
@@ -71,6 +93,10 @@ TEST(ZorDatInTmux, CreateBrowseSaveAndLoadFromTheMenu) {
   EXPECT_NE(TempDir::read("mydata.ZOR").find("Survey91"), std::string::npos);
   EXPECT_EQ(TempDir::read("mydata.BAK").find("Survey91"), std::string::npos);
   EXPECT_EQ(TempDir::read("mydata.BAK").size(), 752u);
+  // The 8-byte real 12.5 as the second value of case 1; the old version still has the code.
+  const std::string twelveAndAHalf("\0\0\0\0\0\0\x29\x40", 8);
+  EXPECT_EQ(TempDir::read("mydata.ZOR").substr(512 + 8, 8), twelveAndAHalf);
+  EXPECT_NE(TempDir::read("mydata.BAK").substr(512 + 8, 8), twelveAndAHalf);
   EXPECT_FALSE(std::filesystem::exists("~ZOR.3"));
 
   // Second visit: the file is reopened from conf_zor and shown; an unsaved change asks on the
