@@ -1,0 +1,261 @@
+#include "datamgmt/subset.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "datamgmt/dmfile.h"
+#include "datamgmt/dmmsg.h"
+#include "datamgmt/sort.h"
+#include "library/editln.h"
+#include "library/msgs.h"
+#include "library/names.h"
+#include "library/noecho.h"
+#include "library/scrutil.h"
+#include "library/varlst.h"
+#include "library/windows.h"
+#include "library/zorblk.h"
+
+namespace zor::datmgmt {
+
+namespace {
+// Below this a double rounds to a finite float (FLT_MAX plus half its last step).
+constexpr double kFloatLimit = 3.4028235677973366e38;
+
+// The special code of a value (the integer -code), 0 for any other pattern.
+int specialOf(const zorfil::Value& v) {
+  std::int64_t n = v.width() == 8 ? static_cast<std::int64_t>(v.bits())
+                                  : static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v.bits())));
+  return n >= -999 && n <= -1 ? static_cast<int>(-n) : 0;
+}
+
+bool isNumber(const zorfil::Value& v) {
+  double x = v.toDouble();
+  return x == x && !std::isinf(x);
+}
+}  // namespace
+
+zorfil::Value ConvertValue(const zorfil::Value& value, int width, bool full, const zorfil::Value& missing) {
+  if (value.width() == width) return value;
+  if (int code = specialOf(value)) return zorfil::Value::special(code, width);
+  double x = value.toDouble();
+  if (width == 8) {
+    if (full && isNumber(value)) {
+      char text[32];
+      auto end = std::to_chars(text, text + sizeof text, static_cast<float>(x)).ptr;
+      std::from_chars(text, end, x);
+    }
+    return zorfil::Value::ofDouble(x, 8);
+  }
+  if (x != x) return zorfil::Value::missingResult(4);
+  if (std::fabs(x) >= kFloatLimit && !std::isinf(x)) return missing;
+  return zorfil::Value::ofDouble(x, 4);
+}
+
+zorfil::DataFile WithWidth(const zorfil::DataFile& file, int width, bool full) {
+  zorfil::DataFile out = file;
+  out.width = width;
+  out.records.clear();
+  out.cases = 0;
+  for (auto& var : out.variables) var.missing = ConvertValue(var.missing, width, full, zorfil::Value::missingResult(width));
+  int v = static_cast<int>(file.variables.size());
+  for (std::int32_t c = 1; c <= file.cases; ++c) {
+    out.addCase(file.caseName(c));
+    for (int j = 1; j <= v; ++j) {
+      const auto& oldCode = file.variables[static_cast<std::size_t>(j - 1)].missing;
+      const auto& code = out.variables[static_cast<std::size_t>(j - 1)].missing;
+      zorfil::Value x = file.value(c, j);
+      out.setValue(c, j, zorfil::isMissing(x, oldCode) ? code : ConvertValue(x, width, full, code));
+    }
+  }
+  return out;
+}
+
+zorfil::DataFile SubsetData(const zorfil::DataFile& file, const std::vector<bool>& keepCase,
+                            const std::vector<bool>& keep) {
+  zorfil::DataFile squeezed = CopyWithVariables(file, keep);
+  zorfil::DataFile out = squeezed;
+  out.records.clear();
+  out.cases = 0;
+  auto length = static_cast<std::size_t>(squeezed.recordLength());
+  for (std::int32_t c = 1; c <= squeezed.cases; ++c) {
+    if (static_cast<std::size_t>(c) <= keepCase.size() && !keepCase[static_cast<std::size_t>(c - 1)]) continue;
+    auto from = squeezed.records.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(c - 1) * length);
+    out.records.insert(out.records.end(), from, from + static_cast<std::ptrdiff_t>(length));
+    ++out.cases;
+  }
+  return out;
+}
+
+double Moments::deviation() const {
+  if (n < 2) return 0;
+  return std::sqrt(m2 * static_cast<double>(n) / (weights * static_cast<double>(n - 1)));
+}
+
+int StandardizeData(zorfil::DataFile& file, int mode, const std::vector<bool>& keepCase,
+                    const std::vector<bool>& chosen, int weight, std::vector<Moments>* moments) {
+  int v = static_cast<int>(file.variables.size());
+  std::vector<Moments> m(static_cast<std::size_t>(v));
+  auto used = [&](std::int32_t c) { return static_cast<std::size_t>(c) > keepCase.size() || keepCase[static_cast<std::size_t>(c - 1)]; };
+  auto picked = [&](int j) { return static_cast<std::size_t>(j) <= chosen.size() && chosen[static_cast<std::size_t>(j - 1)]; };
+  auto valid = [&](std::int32_t c, int j, double& x) {
+    zorfil::Value value = file.value(c, j);
+    if (zorfil::isMissing(value, file.variables[static_cast<std::size_t>(j - 1)].missing) || !isNumber(value)) return false;
+    x = value.toDouble();
+    return true;
+  };
+  for (std::int32_t c = 1; c <= file.cases; ++c) {
+    if (!used(c)) continue;
+    double w = 1;
+    if (weight > 0 && (!valid(c, weight, w) || w <= 0)) continue;  // no usable weight: the case counts nowhere
+    for (int j = 1; j <= v; ++j) {
+      double x = 0;
+      if (!picked(j) || !valid(c, j, x)) continue;
+      auto& s = m[static_cast<std::size_t>(j - 1)];
+      s.weights += w;
+      double d = x - s.mean;
+      s.mean += d * w / s.weights;
+      s.m2 += (x - s.mean) * d * w;
+      ++s.n;
+    }
+  }
+  int zero = 0;
+  for (int j = 1; j <= v; ++j)
+    if (picked(j) && m[static_cast<std::size_t>(j - 1)].deviation() == 0) ++zero;
+  for (std::int32_t c = 1; c <= file.cases; ++c) {
+    if (!used(c)) continue;
+    for (int j = 1; j <= v; ++j) {
+      if (!picked(j)) continue;
+      const auto& s = m[static_cast<std::size_t>(j - 1)];
+      const auto& code = file.variables[static_cast<std::size_t>(j - 1)].missing;
+      double x = 0;
+      if (mode == 2 && valid(c, j, x)) {
+        double sd = s.deviation();
+        file.setValue(c, j, ConvertValue(zorfil::Value::ofDouble(sd > 0 ? (x - s.mean) / sd : 0.0, 8), file.width, false, code));
+      } else if (mode == 1 && s.n > 0 && zorfil::isMissing(file.value(c, j), code)) {
+        file.setValue(c, j, ConvertValue(zorfil::Value::ofDouble(s.mean, 8), file.width, false, code));
+      }
+    }
+  }
+  if (moments) *moments = std::move(m);
+  return zero;
+}
+
+namespace {
+
+constexpr int kTop = 6, kLeft = 14, kWidth = 54;
+
+void put(int row, int column, const std::string& text) { CUPST(row, column, static_cast<int>(text.size()), text.c_str()); }
+
+struct Choice {
+  bool selected = false;
+  bool weight = false;
+  std::vector<bool> variables;
+  std::string list = "*";
+};
+
+// The chosen cases: with the selection off every case.
+std::vector<bool> chosenCases(const zorfil::DataFile& f, bool) { return std::vector<bool>(static_cast<std::size_t>(f.cases), true); }
+
+void editList(int row, int variables, Choice& choice) {
+  std::vector<char> field(60, ' ');
+  std::memcpy(field.data(), choice.list.data(), std::min(choice.list.size(), field.size()));
+  std::vector<std::int16_t> list(static_cast<std::size_t>(zorfil::kMaxVariables));
+  int cursor = 1, count = 0, length = static_cast<int>(field.size());
+  int got = 1;
+  while (got == 1)
+    got = PRSVLS(cursor, kTop, row, kLeft + 20, field.data(), length, kWidth - 22, list.data(), count,
+                 zorfil::kMaxVariables, variables);
+  if (got != 0 || count <= 0) return;
+  choice.variables.assign(static_cast<std::size_t>(variables), false);
+  for (int i = 0; i < count; ++i) choice.variables[static_cast<std::size_t>(list[static_cast<std::size_t>(i)] - 1)] = true;
+  choice.list.assign(field.data(), static_cast<std::size_t>(TrimLen(field.data(), length)));
+}
+
+// The window of cases, variables and (standardize) weight; false on Esc.
+bool chooseWindow(const char* title, bool withWeight, Choice& choice) {
+  int v = static_cast<int>(DM().file.variables.size());
+  choice.variables.assign(static_cast<std::size_t>(v), true);
+  int items = withWeight ? 3 : 2;
+  CADREC(kTop, kLeft, kWidth, items + 2, 1);
+  put(kTop, kLeft + 2, title);
+  for (;;) {
+    const char* texts[] = {"c - Cases:", "v - Variables:", "w - Weight:"};
+    std::string values[] = {choice.selected ? "selected" : "all     ", choice.list, choice.weight ? "ON " : "OFF"};
+    for (int i = 0; i < items; ++i) ItemLine(kTop + 1 + i, kLeft, kWidth, texts[i], kLeft + 20, values[i].substr(0, kWidth - 22));
+    int key = CommandKey();
+    if (key == -1) break;
+    if (key == 13) {
+      if (ConfirmMsg(4) != 1) continue;
+      RETRSC();
+      return true;
+    }
+    if (key == 'c') choice.selected = !choice.selected;
+    if (key == 'v') editList(kTop + 2, v, choice);
+    if (key == 'w' && withWeight) choice.weight = !choice.weight;
+  }
+  RETRSC();
+  return false;
+}
+
+}  // namespace
+
+int SubsetFile() {
+  Choice choice;
+  if (!chooseWindow(" Subset ", false, choice)) return 0;
+  const auto& f = DM().file;
+  return ReplaceWorkFile(SubsetData(f, chosenCases(f, choice.selected), choice.variables)) == 0 ? 1 : 0;
+}
+
+int StandardizeFile(int mode) {
+  Choice choice;
+  if (!chooseWindow(mode == 2 ? " Standardize " : " Replace MD ", true, choice)) return 0;
+  zorfil::DataFile f = DM().file;
+  int weight = choice.weight && ZOR().weightVariable > 0 ? ZOR().weightVariable : 0;
+  int zero = StandardizeData(f, mode, chosenCases(f, choice.selected), choice.variables, weight);
+  if (ReplaceWorkFile(f)) return 0;
+  if (zero) {
+    std::string text = " Warning:     variable(s) with zero      variance encountered.";
+    std::string count = std::to_string(zero).substr(0, 3);
+    text.replace(10, count.size(), count);
+    DspTxt(text.c_str(), static_cast<int>(text.size()), 0);
+  }
+  DspTxt(mode == 2 ? "Values standardized." : "MD replaced by means.", 0, 0);
+  ErrMsg(mode == 2 ? 56 : 50);
+  if (mode == 2)
+    for (int j = 1; j <= static_cast<int>(f.variables.size()); ++j)
+      if (choice.variables[static_cast<std::size_t>(j - 1)] && !textTableOf(f, j).empty()) {
+        ErrMsg(58);
+        break;
+      }
+  return 1;
+}
+
+int StandardizeItem() { return StandardizeFile(2); }
+int ReplaceMdItem() { return StandardizeFile(1); }
+
+int ChangeRepresentation() {
+  const auto& f = DM().file;
+  bool full = false;
+  if (f.width == 8) {
+    if (ConfirmMsg(14) != 1) return 0;
+  } else {
+    CADREC(kTop, kLeft, 30, 3, 1);
+    for (;;) {
+      ItemLine(kTop + 1, kLeft, 30, "m - Mode:", kLeft + 13, full ? "full" : "quick");
+      int key = CommandKey();
+      if (key == -1) {
+        RETRSC();
+        return 0;
+      }
+      if (key == 'm') full = !full;
+      if (key == 13) break;
+    }
+    RETRSC();
+    if (ConfirmMsg(13) != 1) return 0;
+  }
+  return ReplaceWorkFile(WithWidth(f, f.width == 8 ? 4 : 8, full)) == 0 ? 1 : 0;
+}
+
+}  // namespace zor::datmgmt
