@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "datamgmt/dmfile.h"
@@ -93,11 +94,11 @@ bool sortedBy(const KeyReader& key, std::int32_t cases) {
 }
 
 // Drops from `drop` every entry whose field equals one of `keep`'s.
-template <class Same>
-void dropShared(const Table& keep, Table& drop, Same same) {
-  std::erase_if(drop, [&](const zorfil::TextValue& t) {
-    return std::any_of(keep.begin(), keep.end(), [&](const zorfil::TextValue& k) { return same(k, t); });
-  });
+template <class Field>
+void dropShared(const Table& keep, Table& drop, Field field) {
+  std::set<decltype(field(keep.front()))> kept;
+  for (const auto& t : keep) kept.insert(field(t));
+  std::erase_if(drop, [&](const zorfil::TextValue& t) { return kept.count(field(t)) > 0; });
 }
 }  // namespace
 
@@ -105,8 +106,8 @@ Table MergeTextTables(const Table& one, const Table& two, bool fromTwo) {
   if (one.empty()) return zorfil::sortedTextValues(two);
   if (two.empty()) return zorfil::sortedTextValues(one);
   Table keep = fromTwo ? two : one, drop = fromTwo ? one : two;
-  dropShared(keep, drop, [](const auto& a, const auto& b) { return zorfil::padded(a.text, 8) == zorfil::padded(b.text, 8); });
-  dropShared(keep, drop, [](const auto& a, const auto& b) { return a.code == b.code; });
+  dropShared(keep, drop, [](const zorfil::TextValue& t) { return zorfil::padded(t.text, zorfil::kTextLength); });
+  dropShared(keep, drop, [](const zorfil::TextValue& t) { return t.code.bits(); });
   Table& second = fromTwo ? keep : drop;  // file II's entries
   Table& first = fromTwo ? drop : keep;
   second = zorfil::sortedTextValues(second);
@@ -315,7 +316,7 @@ bool alphaOptions(bool& replace, bool& fromTwo) {
 }  // namespace
 
 int MergeFiles() {
-  std::string name = "*.ZOR";
+  std::string name;
   zorfil::DataFile two;
   for (;;) {
     if (FileNameBox(name, ".ZOR", " Enter 2nd ZOR file name ", 1) != 0) return 0;
