@@ -217,8 +217,8 @@ int StandardizeFile(int mode) {
   if (ReplaceWorkFile(f)) return 0;
   if (zero) {
     std::string text = " Warning:     variable(s) with zero      variance encountered.";
-    std::string count = std::to_string(zero).substr(0, 3);
-    text.replace(10, count.size(), count);
+    std::string count = std::to_string(zero);
+    text.replace(9, 4, std::string(4 - count.size(), ' ') + count);  // the blank field, right-aligned
     DspTxt(text.c_str(), static_cast<int>(text.size()), 0);
   }
   DspTxt(mode == 2 ? "Values standardized." : "MD replaced by means.", 0, 0);

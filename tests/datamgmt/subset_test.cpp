@@ -1,0 +1,156 @@
+// Subset, standardize, missing-data replacement and the width change, checked against R
+// (weighted mean and sd = sqrt(M2 n / (W (n - 1)))) and on the work file's bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "datamgmt/subset.h"
+#include "tests/datamgmt/dm_support.h"
+#include "tests/datamgmt/dmsort_support.h"
+
+namespace zor::testing {
+namespace {
+
+constexpr double kMd = -9999.0;
+
+ZorFixture numbers(int width) {
+  ZorFixture f;
+  f.width = width;
+  f.caseNameLength = 1;
+  f.vars = {{.name = "X"}, {.name = "W"}, {.name = "SAME"}, {.name = "T", .texts = {{1, "ONE"}}}};
+  const double x[] = {2.5, 4, 7.25, 10, 1}, w[] = {1, 2, 0.5, 3, 1.5};
+  for (int i = 0; i < 5; ++i) f.cases.push_back({std::string(1, static_cast<char>('a' + i)), {x[i], w[i], 4.0, 1.0}});
+  f.cases.push_back({"m", {kMd, 1.0, 4.0, kMd}});
+  f.cases.push_back({"s", {FixValue::Special(3), 1.0, 4.0, kMd}});
+  return f;
+}
+
+TEST(Standardize, AgreesWithR) {
+  struct Case {
+    int weight;
+    double mean, sd;
+    std::vector<double> z;
+  };
+  const Case cases[] = {
+      {0, 4.9500000000000002, 3.6503424496887957,
+       {-0.67116990632176743, -0.2602495555125221, 0.6300778712408428, 1.3834318477244594, -1.0820902571310129}},
+      {2, 5.703125, 4.0663668495929812,
+       {-0.78771176297598766, -0.41883210811893978, 0.38040714407133064, 1.0566865113092516, -1.1565914178330354}},
+  };
+  for (const auto& c : cases) {
+    auto fixture = numbers(8);
+    auto f = modelOf(fixture);
+    std::vector<datmgmt::Moments> m;
+    int zero = datmgmt::StandardizeData(f, 2, {}, {true, false, true}, c.weight, &m);
+    EXPECT_EQ(zero, 1);  // SAME
+    EXPECT_NEAR(m[0].mean, c.mean, 1e-15);
+    EXPECT_NEAR(m[0].deviation(), c.sd, 1e-14);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(f.value(i + 1, 1).toDouble(), c.z[static_cast<std::size_t>(i)], 1e-14) << i;
+    EXPECT_EQ(f.value(6, 1).toDouble(), kMd);   // missing stays missing
+    EXPECT_EQ(f.value(7, 1).specialCode(), 3);  // and so does a special code
+    EXPECT_EQ(f.value(1, 2).toDouble(), 1.0);   // not chosen
+    EXPECT_EQ(f.value(1, 3).toDouble(), 0.0);   // deviation 0
+  }
+  ZorFixture three;
+  three.vars = {{.name = "V"}};
+  three.cases = {{"", {1.0}}, {"", {2.0}}, {"", {3.0}}};
+  auto t = modelOf(three);
+  std::vector<datmgmt::Moments> m;
+  datmgmt::StandardizeData(t, 2, {}, {true}, 0, &m);
+  EXPECT_EQ(m[0].deviation(), 1.0);
+  EXPECT_EQ(column(t, 1), (std::vector<double>{-1, 0, 1}));
+}
+
+TEST(ReplaceMd, MeansInPlaceOfMissingOnly) {
+  auto fixture = numbers(4);
+  auto f = modelOf(fixture);
+  auto before = f;
+  EXPECT_EQ(datmgmt::StandardizeData(f, 1, {true, true, true, true, true, true, false}, {true, false, true, true}, 0), 2);
+  EXPECT_EQ(f.value(6, 1).toDouble(), static_cast<double>(4.95f));
+  EXPECT_EQ(f.value(7, 1), before.value(7, 1));  // a special code is no missing datum
+  EXPECT_EQ(f.value(6, 4).toDouble(), 1.0);
+  EXPECT_EQ(f.value(7, 4).toDouble(), kMd);       // case not chosen
+  EXPECT_EQ(f.records.size(), before.records.size());
+  for (int c = 1; c <= 5; ++c) EXPECT_EQ(f.value(c, 1), before.value(c, 1));
+}
+
+TEST(Representation, WidthChanges) {
+  auto fixture = numbers(4);
+  fixture.vars.resize(2);
+  for (auto& c : fixture.cases) c.values.resize(2);
+  fixture.cases[0].values[0] = 0.1;
+  auto four = modelOf(fixture);
+  auto quick = datmgmt::WithWidth(four, 8, false);
+  auto full = datmgmt::WithWidth(four, 8, true);
+  EXPECT_EQ(quick.value(1, 1).toDouble(), static_cast<double>(0.1f));
+  EXPECT_EQ(full.value(1, 1).toDouble(), 0.1);
+  EXPECT_EQ(full.value(6, 1), full.variables[0].missing);
+  EXPECT_EQ(full.variables[0].missing.toDouble(), kMd);
+  EXPECT_EQ(full.value(7, 1).specialCode(), 3);
+  EXPECT_EQ(full.value(7, 1).bits(), static_cast<std::uint64_t>(-3));
+  auto back = datmgmt::WithWidth(full, 4, false);
+  EXPECT_EQ(back.records, four.records);
+  EXPECT_EQ(back.recordLength(), full.recordLength() - 2 * 4);
+  // a number too large for 4 bytes becomes missing
+  full.setValue(2, 1, zorfil::Value::ofDouble(1e300, 8));
+  EXPECT_EQ(datmgmt::WithWidth(full, 4, false).value(2, 1).toDouble(), kMd);
+}
+
+TEST(Subset, CasesAndVariables) {
+  auto fixture = numbers(8);
+  auto f = modelOf(fixture);
+  auto out = datmgmt::SubsetData(f, {true, false, true, true, true, true, false}, {false, true, false, true});
+  ASSERT_EQ(out.variables.size(), 2u);
+  EXPECT_EQ(out.variables[1].name, f.variables[3].name);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"a", "c", "d", "e", "m"}));
+  EXPECT_EQ(column(out, 1), (std::vector<double>{1, 0.5, 3, 1.5, 1}));
+  EXPECT_EQ(datmgmt::textTableOf(out, 2).size(), 1u);
+}
+
+class WholeFile : public DataManagerTest {
+ protected:
+  void SetUp() override {
+    DataManagerTest::SetUp();
+    fixture = numbers(8);
+    TempDir::write("n.zor", fixture.build());
+    ASSERT_TRUE(load("n.zor"));
+  }
+  std::string work() const { return TempDir::read(datmgmt::DM().workName); }
+  ZorFixture fixture;
+};
+
+TEST_F(WholeFile, ExtendedToStandardShrinksTheWorkFile) {
+  type("y");
+  EXPECT_EQ(datmgmt::ChangeRepresentation(), 1);
+  EXPECT_TRUE(shown(" Change representation to standard?"));
+  std::string bytes = work();
+  EXPECT_EQ(leBytes(bytes, 16, 4), 4u);
+  EXPECT_EQ(valueAt(bytes, 3, 1), 7.25);
+  EXPECT_EQ(valueAt(bytes, 6, 4), kMd);
+  EXPECT_EQ(TempDir::read("n.zor"), fixture.build());
+}
+
+TEST_F(WholeFile, SubsetByVariableList) {
+  type("v");
+  type("3 1\r");
+  type("\ry");
+  EXPECT_EQ(datmgmt::SubsetFile(), 1);
+  EXPECT_TRUE(shown(" Subset "));
+  std::string bytes = work();
+  EXPECT_EQ(leBytes(bytes, 12, 4), 2u);
+  EXPECT_EQ(valueAt(bytes, 2, 1), 4.0);
+  EXPECT_EQ(valueAt(bytes, 2, 2), 4.0);
+}
+
+TEST_F(WholeFile, StandardizeNotesAndWarning) {
+  type("\ry");   // every variable, O.K.?
+  type("    ");  // warning, box, notes 56 and 58
+  EXPECT_EQ(datmgmt::StandardizeFile(2), 1);
+  EXPECT_TRUE(shown("│ Warning:   2 variable(s) with zero     │"));
+  EXPECT_TRUE(shown(" Specified variables standardized."));
+  EXPECT_TRUE(shown(" Alphanumeric assignment may be changed."));
+  EXPECT_NEAR(valueAt(work(), 1, 1), -0.67116990632176743, 1e-14);
+}
+
+}  // namespace
+}  // namespace zor::testing
