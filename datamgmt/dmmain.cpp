@@ -157,7 +157,7 @@ const std::vector<Entry>& entries(int which) {
       {{"s - Sort", fileFeature<SortFile>, true},
        {"m - Merge", fileFeature<MergeFiles>, true},
        {"b - suBset", fileFeature<SubsetFile>, true},
-       {"v - Verify", notAvailable, true},
+       {"v - Verify", fileFeature<VerifyFile>, true},
        {"d - stanDardize", fileFeature<StandardizeItem>, true},
        {"r - Replace MD", fileFeature<ReplaceMdItem>, true},
        {"q - Quick VQL", notAvailable, true},

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "datamgmt/create.h"
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/sort.h"
+#include "library/conv.h"
 #include "library/editln.h"
 #include "library/msgs.h"
 #include "library/names.h"
@@ -86,6 +88,39 @@ zorfil::DataFile SubsetData(const zorfil::DataFile& file, const std::vector<bool
     ++out.cases;
   }
   return out;
+}
+
+void OptimizeFormats(zorfil::DataFile& file) {
+  constexpr int kMostDecimals = 9, kMostWidth = 30;
+  for (int j = 1; j <= static_cast<int>(file.variables.size()); ++j) {
+    auto& var = file.variables[static_cast<std::size_t>(j - 1)];
+    int whole = 0, decimals = 0;
+    bool any = false;
+    for (std::int32_t c = 1; c <= file.cases; ++c) {
+      zorfil::Value value = file.value(c, j);
+      if (zorfil::isMissing(value, var.missing) || !isNumber(value)) continue;
+      char text[400];
+      double x = value.toDouble();
+      auto end = file.width == 4 ? std::to_chars(text, text + sizeof text, static_cast<float>(x), std::chars_format::fixed).ptr
+                                 : std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr;
+      std::string_view shown(text, static_cast<std::size_t>(end - text));
+      std::size_t point = shown.find('.');
+      int before = static_cast<int>(point == std::string_view::npos ? shown.size() : point);
+      int after = point == std::string_view::npos ? 0 : static_cast<int>(shown.size() - point - 1);
+      whole = std::max(whole, before);
+      decimals = std::max(decimals, std::min(after, kMostDecimals));
+      any = true;
+    }
+    if (!any) continue;
+    int width = std::min(kMostWidth, whole + (decimals ? decimals + 1 : 0));
+    var.decimals = static_cast<std::uint8_t>(std::min(decimals, width));
+    var.columnWidth = static_cast<std::uint8_t>(std::max(width, 1));
+  }
+}
+
+void StandardizeNames(zorfil::DataFile& file, const std::string& prefix, int start) {
+  for (std::size_t j = 0; j < file.variables.size(); ++j)
+    file.variables[j].name = newVariableName(prefix, start + static_cast<int>(j));
 }
 
 double Moments::deviation() const {
@@ -229,6 +264,85 @@ int StandardizeFile(int mode) {
         ErrMsg(58);
         break;
       }
+  return 1;
+}
+
+int VerifyFile() {
+  CADREC(kTop, kLeft, 20, 4, 1);
+  put(kTop, kLeft + 2, " Verify ");
+  ItemLine(kTop + 1, kLeft, 20, "f - Formats", kLeft + 2, "");
+  ItemLine(kTop + 2, kLeft, 20, "n - Names", kLeft + 2, "");
+  int choice = 0;
+  while (choice == 0) {
+    int key = CommandKey();
+    if (key == -1) break;
+    if (key == 'f' || key == 'n') choice = key;
+  }
+  RETRSC();
+  zorfil::DataFile f = DM().file;
+  if (choice == 'f') {
+    if (ConfirmMsg(15) != 1) return 0;
+    OptimizeFormats(f);
+    if (ReplaceWorkFile(f)) return 0;
+    DspTxt("Variable formats verified.", 0, 0);
+    ErrMsg(49);
+    return 1;
+  }
+  if (choice != 'n') return 0;
+  static const char* const kTargets[] = {"g - General corr.", "b - dBase corr.", "s - SPSS corr.", "t - sTandardize"};
+  CADREC(kTop, kLeft, 24, 6, 1);
+  put(kTop, kLeft + 2, " Verify names ");
+  for (int i = 0; i < 4; ++i) ItemLine(kTop + 1 + i, kLeft, 24, kTargets[i], kLeft + 2, "");
+  int target = 0;
+  while (target != 't') {
+    target = CommandKey();
+    if (target == -1) break;
+    if (target == 'g' || target == 'b' || target == 's') ErrMsg(26);  // the name corrections are not here yet
+  }
+  RETRSC();
+  if (target != 't') return 0;
+  std::string prefix = "VAR";
+  std::int32_t start = 1;
+  CADREC(kTop, kLeft, 34, 4, 1);
+  put(kTop, kLeft + 2, " Verify names ");
+  for (;;) {
+    ItemLine(kTop + 1, kLeft, 34, "p - Prefix:", kLeft + 16, prefix);
+    ItemLine(kTop + 2, kLeft, 34, "s - Start no:", kLeft + 16, std::to_string(start));
+    int key = CommandKey();
+    if (key == -1) {
+      RETRSC();
+      return 0;
+    }
+    if (key == 13) break;
+    if (key == 'p' || key == 's') {
+      char field[8];
+      std::string text = key == 'p' ? prefix : std::to_string(start);
+      std::memset(field, ' ', sizeof field);
+      std::memcpy(field, text.data(), std::min(text.size(), sizeof field));
+      int mode = -1, got = 0, c = 1, e = sizeof field;
+      for (;;) {
+        EDITLM(mode, got, kTop + (key == 'p' ? 1 : 2), kLeft + 16, field, sizeof field, sizeof field, c, e);
+        mode = 0;
+        if (got == 13 || got == 27) break;
+      }
+      if (got == 27) continue;
+      std::string typed(field, static_cast<std::size_t>(TrimLen(field, sizeof field)));
+      std::string name;
+      if (key == 'p' && NameFromText(typed, name) == 0) {
+        prefix = name.substr(0, static_cast<std::size_t>(TrimLen(name.c_str(), 8)));
+      } else if (key == 's') {
+        auto n = parseInt(typed);
+        if (n && *n >= 1 && *n <= 699) start = *n; else ErrMsg(12);
+      } else {
+        ErrMsg(33);
+      }
+    }
+  }
+  RETRSC();
+  StandardizeNames(f, prefix, static_cast<int>(start));
+  if (ReplaceWorkFile(f)) return 0;
+  DspTxt("Variable names standardized.", 0, 0);
+  ErrMsg(88);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // change of the value width.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "library/zorfil.h"
@@ -31,10 +32,17 @@ struct Moments {
 int StandardizeData(zorfil::DataFile& file, int mode, const std::vector<bool>& keepCase,
                     const std::vector<bool>& chosen, int weight, std::vector<Moments>* moments = nullptr);
 
+// Each variable's display format made to fit its valid values: the decimals the shortest
+// exact text of a value needs (at most 9), the width its longest such text (at most 30).
+void OptimizeFormats(zorfil::DataFile& file);
+// Every variable renamed: the prefix and numbers from start.
+void StandardizeNames(zorfil::DataFile& file, const std::string& prefix, int start);
+
 int SubsetFile();
 int StandardizeFile(int mode);
 int StandardizeItem();
 int ReplaceMdItem();
 int ChangeRepresentation();
+int VerifyFile();
 
 }  // namespace zor::datmgmt

@@ -154,3 +154,37 @@ TEST_F(WholeFile, StandardizeNotesAndWarning) {
 
 }  // namespace
 }  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST(Verify, FormatsFitTheValues) {
+  ZorFixture f;
+  f.vars = {{.name = "A", .columnWidth = 3, .decimals = 3}, {.name = "B"}, {.name = "NONE", .columnWidth = 5, .decimals = 1}};
+  f.cases = {{"", {0.1, -1250.0, -9999.0}}, {"", {12.25, 3.0, -9999.0}}, {"", {-9999.0, FixValue::Special(2), -9999.0}}};
+  auto file = modelOf(f);
+  datmgmt::OptimizeFormats(file);
+  const std::pair<int, int> want[] = {{5, 2}, {5, 0}, {5, 1}};  // 12.25; -1250; untouched
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(file.variables[static_cast<std::size_t>(j)].columnWidth, want[j].first) << j;
+    EXPECT_EQ(file.variables[static_cast<std::size_t>(j)].decimals, want[j].second) << j;
+  }
+}
+
+class VerifyFeature : public WholeFile {};
+
+TEST_F(VerifyFeature, NamesStandardizedInTheWorkFile) {
+  type("nt");
+  type("pQ\r");
+  type("s7\r");
+  type("\r ");  // box
+  type(" ");    // note 88
+  EXPECT_EQ(datmgmt::VerifyFile(), 1);
+  EXPECT_TRUE(shown(" Names standardized."));
+  std::string bytes = work();
+  std::size_t names = 24 + 2 * leBytes(bytes, 20, 4) + 20 + 80;
+  EXPECT_EQ(bytes.substr(names, 32), "      Q7      Q8      Q9     Q10");
+}
+
+}  // namespace
+}  // namespace zor::testing
