@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "datamgmt/dmmain.h"
 #include "datamgmt/sort.h"
 #include "tests/datamgmt/dm_support.h"
 #include "tests/datamgmt/dmsort_support.h"
@@ -114,6 +115,23 @@ TEST_F(SortDialog, AnEighthKeyIsRefused) {
   type("y");
   EXPECT_EQ(datmgmt::SortFile(), 0);
   EXPECT_TRUE(shown(" Only seven keys in nested sort."));
+}
+
+}  // namespace
+}  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST_F(SortDialog, TheProcessPullDownStartsIt) {
+  type("ps");
+  type("k1\r\r\ry");  // X ascending, start, O.K.?
+  keys({kEsc});       // the way out
+  type("n");          // do not save
+  datmgmt::MenuBar();
+  EXPECT_TRUE(shown(" Keys hierarchy: "));
+  EXPECT_FALSE(shown(" This option is not available now."));
+  EXPECT_TRUE(shown(" BROWSE "));
 }
 
 }  // namespace
