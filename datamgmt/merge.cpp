@@ -48,11 +48,14 @@ std::vector<zorfil::Variable> ownVariables(const zorfil::DataFile& f, int width)
   return vars;
 }
 
-// One side of a merged record: case c of the file, or its missing-data codes when c is 0.
+// One side of a merged record: case c of the file, or the missing-data codes when c is 0; a
+// value missing in the file takes the merged variable's code.
 void putValues(zorfil::DataFile& out, std::int32_t row, int first, const zorfil::DataFile& f, std::int32_t c) {
   for (int j = 1; j <= static_cast<int>(f.variables.size()); ++j) {
     const auto& var = out.variables[static_cast<std::size_t>(first + j - 2)];
-    out.setValue(row, first + j - 1, c ? ConvertValue(f.value(c, j), out.width, false, var.missing) : var.missing);
+    zorfil::Value value = c ? f.value(c, j) : var.missing;
+    if (c && zorfil::isMissing(value, f.variables[static_cast<std::size_t>(j - 1)].missing)) value = var.missing;
+    out.setValue(row, first + j - 1, ConvertValue(value, out.width, false, var.missing));
   }
 }
 
@@ -73,7 +76,7 @@ struct KeyReader {
     if (v > 0 && a) table = zorfil::sortedTextValues(textTableOf(file, v));
   }
   Key operator()(std::int32_t c) const {
-    if (variable == 0) return {true, f.caseName(c), {}};
+    if (variable == 0) return {true, zorfil::padded(f.caseName(c), zorfil::kMaxCaseName), {}};
     zorfil::Value v = f.value(c, variable);
     if (alpha)
       if (const auto* t = zorfil::findByCode(table, CodeOfCell(v))) return {true, zorfil::padded(t->text, 8), v};

@@ -81,6 +81,12 @@ TEST(MergeVariables, AlphaKeysAndCaseNames) {
   EXPECT_EQ(names(out), (std::vector<std::string>{"   ", "   "}));  // file I's (blank) names
   EXPECT_EQ(datmgmt::MergeVariables(one, two, {Unmatched::Abort, MatchMode::Relational, 1, 1, false}, out), 44);
   EXPECT_EQ(datmgmt::MergeVariables(one, two, {Unmatched::Abort, MatchMode::Relational, 0, 1, false}, out), 47);
+  ZorFixture named = f2;  // case names of different lengths match
+  named.caseNameLength = 5;
+  named.cases = {{"x", {1.0}}, {"y", {2.0}}};
+  auto n5 = modelOf(named);
+  ASSERT_EQ(datmgmt::MergeVariables(n5, two, {Unmatched::Abort, MatchMode::Relational, 0, 0, false}, out), 0);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"x    ", "y    "}));
   EXPECT_EQ(datmgmt::MergeVariables(two, one, {Unmatched::Abort, MatchMode::Relational, 1, 0, false}, out), 46);
   ZorFixture plain = keyed("A", {1});
   auto p = modelOf(plain);
@@ -99,6 +105,8 @@ TEST(MergeVariables, AlphaKeysAndCaseNames) {
 TEST(MergeCases, AppendsAndWidens) {
   auto f1 = keyed("A", {1.5, 2}, 8);
   auto f2 = keyed("B", {0.1});
+  f2.vars[1].missing = 0.0;  // file II's own code: missing there, missing in the result
+  f2.cases.push_back({"", {7.0, 0.0}});
   f2.caseNameLength = 2;
   f2.cases[0].name = "zz";
   auto one = modelOf(f1), two = modelOf(f2);
@@ -106,8 +114,9 @@ TEST(MergeCases, AppendsAndWidens) {
   ASSERT_EQ(datmgmt::MergeCases(one, two, out), 0);
   EXPECT_EQ(out.width, 8);
   EXPECT_EQ(out.caseNameLength, 2);
-  EXPECT_EQ(column(out, 1), (std::vector<double>{1.5, 2, static_cast<double>(0.1f)}));
-  EXPECT_EQ(names(out), (std::vector<std::string>{"  ", "  ", "zz"}));
+  EXPECT_EQ(column(out, 1), (std::vector<double>{1.5, 2, static_cast<double>(0.1f), 7}));
+  EXPECT_EQ(column(out, 2), (std::vector<double>{15, 20, static_cast<double>(1.0f), kMd}));
+  EXPECT_EQ(names(out), (std::vector<std::string>{"  ", "  ", "zz", "  "}));
   EXPECT_EQ(out.variables[1].name, one.variables[1].name);
   ZorFixture three;
   three.vars = {{.name = "K"}};
