@@ -353,10 +353,11 @@ int MergeFiles() {
   RETRSC();
   zorfil::DataFile merged;
   int message = 0;
+  MergeOptions options;
+  bool replace = false, fromTwo = false;
   if (choice == 'v') {
-    MergeOptions o;
-    if (!variableOptions(one, two, o)) return 0;
-    message = MergeVariables(one, two, o, merged);
+    if (!variableOptions(one, two, options)) return 0;
+    message = MergeVariables(one, two, options, merged);
   } else if (choice == 'c') {
     if (one.variables.size() != two.variables.size()) {
       message = 16;
@@ -365,7 +366,6 @@ int MergeFiles() {
       message = MergeCases(one, two, merged);
     }
   } else if (choice == 'a') {
-    bool replace = false, fromTwo = false;
     if (!hasAnyTexts(two)) {
       message = 19;
     } else {
@@ -379,7 +379,27 @@ int MergeFiles() {
     ErrMsg(message);
     return 0;
   }
-  return ReplaceWorkFile(merged) == 0 ? 2 : 0;
+  if (ReplaceWorkFile(merged)) return 0;
+  std::vector<std::string> lines = {"File merged to file: " + name,
+                                    std::string("Operation type: merge ") +
+                                        (choice == 'v' ? "variables" : choice == 'c' ? "cases" : "alphanumerics")};
+  if (choice == 'v') {
+    static const char* const kUnmatched[] = {"fill with MD", "delete", "abort merge"};
+    static const char* const kModes[] = {"unrelational", "relational", "relational hierarchical"};
+    auto keyText = [](const zorfil::DataFile& f, int v) {
+      return v ? f.variables[static_cast<std::size_t>(v - 1)].name : std::string("CASENAME");
+    };
+    lines.insert(lines.end(), {"Options:", std::string("Unmatched cases: ") + kUnmatched[static_cast<int>(options.unmatched)],
+                               std::string("Mode: ") + kModes[static_cast<int>(options.mode)],
+                               "Key in the 1st file: " + keyText(one, options.key1),
+                               "Key in the 2nd file: " + keyText(two, options.key2),
+                               std::string("Key comparison: ") + (options.alpha ? "by alphanumerical values" : "by numerical values")});
+  } else if (choice == 'a') {
+    lines.insert(lines.end(), {"Options:", std::string("Mode: ") + (replace ? "replace I with II" : "concatenate"),
+                               std::string("Get duplicated alpha values from: ") + (fromTwo ? "II" : "I")});
+  }
+  FeatureReport(lines);
+  return 2;
 }
 
 }  // namespace zor::datmgmt

@@ -9,6 +9,9 @@
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
 #include "library/conv.h"
+#include "library/coutprn.h"
+#include "library/prtlin.h"
+#include "library/zorblk.h"
 #include "library/editln.h"
 #include "library/msgs.h"
 #include "library/noecho.h"
@@ -123,6 +126,18 @@ void ItemLine(int row, int left, int width, const char* text, int valueColumn, c
   CUPST(row, valueColumn, static_cast<int>(value.size()), value.c_str());
 }
 
+void FeatureReport(const std::vector<std::string>& lines) {
+  if (ZOR().outputDest == 1) return;
+  PRNOPN();
+  BLNKLN();
+  for (const auto& line : lines) {
+    CLRBUF();
+    std::memcpy(B1().line, line.data(), std::min(line.size(), sizeof B1().line));
+    PRTLIN();
+  }
+  BLNKLN();
+}
+
 namespace {
 
 constexpr int kListTop = 13, kListLeft = 2, kListWidth = 60;
@@ -194,6 +209,22 @@ bool hasTexts(const zorfil::DataFile& f, int variable) {
   return variable > 0 && !textTableOf(f, variable).empty();
 }
 
+}  // namespace
+
+std::vector<std::string> SortReport(const zorfil::DataFile& file, const std::vector<SortKey>& keys) {
+  std::vector<std::string> lines = {"File sorted by following keys:"};
+  for (const auto& k : keys) {
+    std::string line = "           Order:       Mode:          ";
+    line.replace(1, 8, keyName(file, k.variable));
+    line.replace(18, 4, k.descending ? "Desc" : "Asc ");
+    line.replace(30, 7, k.alpha ? "alpha  " : "numeric");
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+namespace {
+
 int runSort(const std::vector<SortKey>& keys) {
   zorfil::DataFile sorted = DM().file;
   for (const auto& k : keys) {
@@ -201,7 +232,9 @@ int runSort(const std::vector<SortKey>& keys) {
     ShowRevMsg(LINEND(1), 1, text, 0);
   }
   SortCases(sorted, keys);
-  return ReplaceWorkFile(sorted) == 0 ? 1 : 0;
+  if (ReplaceWorkFile(sorted)) return 0;
+  FeatureReport(SortReport(sorted, keys));
+  return 1;
 }
 
 }  // namespace

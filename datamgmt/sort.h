@@ -37,6 +37,11 @@ int CommandKey();
 // An item line of a window: cleared, its hot-letter text, then its value at valueColumn.
 void ItemLine(int row, int left, int width, const char* text, int valueColumn, const std::string& value);
 
+// The feature's report lines when output goes to the printer or a disk file.
+void FeatureReport(const std::vector<std::string>& lines);
+// The sort's report lines for the keys.
+std::vector<std::string> SortReport(const zorfil::DataFile& file, const std::vector<SortKey>& keys);
+
 // The key dialog and the sort: 1 when the work file was replaced.
 int SortFile();
 

@@ -240,7 +240,9 @@ int SubsetFile() {
   Choice choice;
   if (!chooseWindow(" Subset ", false, choice)) return 0;
   const auto& f = DM().file;
-  return ReplaceWorkFile(SubsetData(f, chosenCases(f, choice.selected), choice.variables)) == 0 ? 1 : 0;
+  if (ReplaceWorkFile(SubsetData(f, chosenCases(f, choice.selected), choice.variables))) return 0;
+  FeatureReport({"Variables used for subset:", choice.list});
+  return 1;
 }
 
 int StandardizeFile(int mode) {
@@ -250,6 +252,7 @@ int StandardizeFile(int mode) {
   int weight = choice.weight && ZOR().weightVariable > 0 ? ZOR().weightVariable : 0;
   int zero = StandardizeData(f, mode, chosenCases(f, choice.selected), choice.variables, weight);
   if (ReplaceWorkFile(f)) return 0;
+  FeatureReport({"Variables used for operation:", choice.list});
   if (zero) {
     std::string text = " Warning:     variable(s) with zero      variance encountered.";
     std::string count = std::to_string(zero);

@@ -136,3 +136,37 @@ TEST_F(SortDialog, TheProcessPullDownStartsIt) {
 
 }  // namespace
 }  // namespace zor::testing
+
+#include <cstring>
+
+#include "library/coutprn.h"
+#include "library/filmem.h"
+
+namespace zor::testing {
+namespace {
+
+TEST_F(SortDialog, ReportToADiskFile) {
+  ZOR().outputDest = 2;
+  auto& b = B();
+  b.lineWidth = 79;
+  b.linesUsed = 1;
+  b.linesPerPage = 60;
+  b.outputUnit = 6;
+  char name[40];
+  std::memset(name, ' ', 40);
+  std::memcpy(name, "report.d", 8);
+  CREATF(6, name);
+  ASSERT_NE(DISK().handle(6), -1);
+  type("k2\rom\r");  // C descending by texts
+  type("k0\r\r");    // then the case names
+  type("\ry");
+  EXPECT_EQ(datmgmt::SortFile(), 1);
+  ENDFIL(6);
+  std::string report = TempDir::read("report.d");
+  EXPECT_NE(report.find("File sorted by following keys:"), std::string::npos);
+  EXPECT_NE(report.find("\n C         Order: Desc  Mode: alpha"), std::string::npos) << report;
+  EXPECT_NE(report.find("\n CASENAME  Order: Asc   Mode: numeric"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace zor::testing
