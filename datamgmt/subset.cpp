@@ -191,7 +191,14 @@ struct Choice {
 };
 
 // The chosen cases: with the selection off every case.
-std::vector<bool> chosenCases(const zorfil::DataFile& f, bool) { return std::vector<bool>(static_cast<std::size_t>(f.cases), true); }
+std::vector<bool> chosenCases(const zorfil::DataFile& f) { return std::vector<bool>(static_cast<std::size_t>(f.cases), true); }
+
+// "selected" with a selection condition on cannot be honoured here yet: refused (message 26).
+bool casesRefused(const Choice& choice) {
+  if (!choice.selected || ZOR().selectionState == 1) return false;
+  ErrMsg(26);
+  return true;
+}
 
 void editList(int row, int variables, Choice& choice) {
   std::vector<char> field(60, ' ');
@@ -238,19 +245,19 @@ bool chooseWindow(const char* title, bool withWeight, Choice& choice) {
 
 int SubsetFile() {
   Choice choice;
-  if (!chooseWindow(" Subset ", false, choice)) return 0;
+  if (!chooseWindow(" Subset ", false, choice) || casesRefused(choice)) return 0;
   const auto& f = DM().file;
-  if (ReplaceWorkFile(SubsetData(f, chosenCases(f, choice.selected), choice.variables))) return 0;
+  if (ReplaceWorkFile(SubsetData(f, chosenCases(f), choice.variables))) return 0;
   FeatureReport({"Variables used for subset:", choice.list});
   return 1;
 }
 
 int StandardizeFile(int mode) {
   Choice choice;
-  if (!chooseWindow(mode == 2 ? " Standardize " : " Replace MD ", true, choice)) return 0;
+  if (!chooseWindow(mode == 2 ? " Standardize " : " Replace MD ", true, choice) || casesRefused(choice)) return 0;
   zorfil::DataFile f = DM().file;
   int weight = choice.weight && ZOR().weightVariable > 0 ? ZOR().weightVariable : 0;
-  int zero = StandardizeData(f, mode, chosenCases(f, choice.selected), choice.variables, weight);
+  int zero = StandardizeData(f, mode, chosenCases(f), choice.variables, weight);
   if (ReplaceWorkFile(f)) return 0;
   FeatureReport({"Variables used for operation:", choice.list});
   if (zero) {

@@ -188,3 +188,20 @@ TEST_F(VerifyFeature, NamesStandardizedInTheWorkFile) {
 
 }  // namespace
 }  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST_F(WholeFile, SelectedCasesWithTheSelectionOffAreAll) {
+  type("c\ry");  // selected, O.K.?
+  EXPECT_EQ(datmgmt::SubsetFile(), 1);
+  EXPECT_EQ(leBytes(work(), 8, 4), 7u);
+  ZOR().selectionState = 3;  // a condition this program cannot apply yet
+  std::string before = work();
+  type("c\ry ");
+  EXPECT_EQ(datmgmt::SubsetFile(), 0);
+  EXPECT_EQ(work(), before);
+}
+
+}  // namespace
+}  // namespace zor::testing
