@@ -119,8 +119,50 @@ void OptimizeFormats(zorfil::DataFile& file) {
 }
 
 void StandardizeNames(zorfil::DataFile& file, const std::string& prefix, int start) {
+  std::string base = prefix.substr(std::min(prefix.find_first_not_of(' '), prefix.size())).substr(0, 5);
   for (std::size_t j = 0; j < file.variables.size(); ++j)
-    file.variables[j].name = newVariableName(prefix, start + static_cast<int>(j));
+    file.variables[j].name = newVariableName(base, start + static_cast<int>(j));
+}
+
+namespace {
+std::string bare(const std::string& name) {
+  std::size_t a = name.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return name.substr(a, static_cast<std::size_t>(zorfil::significantLength(name)) - a);
+}
+bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+int NameFault(const std::string& name, int target) {
+  std::string n = bare(name);
+  if (n.empty()) return 1;
+  if (target == 's') {
+    if (!letter(n[0]) && n[0] != '@') return 1;
+    for (char c : n)
+      if (!letter(c) && !digit(c) && !std::strchr("#$.@_", c)) return 2;
+    std::string upper = n;
+    for (auto& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    static const char* const kReserved[] = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR", "TO", "WITH"};
+    for (const char* r : kReserved)
+      if (upper == r) return 4;
+    return 0;
+  }
+  if (!letter(n[0])) return 1;
+  if (target == 'b')
+    for (char c : n)
+      if (!letter(c) && !digit(c) && c != '_') return 2;
+  return 0;
+}
+
+std::vector<std::pair<int, int>> DuplicatedNames(const zorfil::DataFile& file) {
+  std::vector<std::pair<int, int>> pairs;
+  int v = static_cast<int>(file.variables.size());
+  for (int i = 1; i <= v; ++i)
+    for (int j = i + 1; j <= v; ++j)
+      if (bare(file.variables[static_cast<std::size_t>(i - 1)].name) == bare(file.variables[static_cast<std::size_t>(j - 1)].name))
+        pairs.emplace_back(i, j);
+  return pairs;
 }
 
 double Moments::deviation() const {
@@ -277,6 +319,75 @@ int StandardizeFile(int mode) {
   return 1;
 }
 
+namespace {
+
+constexpr int kAltA = 0x1E00, kAltB = 0x3000;
+
+// Edits a name in a window: 0 accepted (name set), 1 ignored, 2 break, 3 abort.
+int nameWindow(const char* title, const std::string& what, const char* line1, const char* line2, std::string& name) {
+  int top = LINEND(8), left = 37, width = 43;
+  CADREC(top, left, width, 7, 1);
+  put(top, left + 2, title);
+  put(top + 2, left + 2, what);
+  put(top + 4, left + 2, line1);
+  put(top + 5, left + 2, line2);
+  char field[zorfil::kNameLength];
+  std::string shown = bare(name);
+  std::memset(field, ' ', sizeof field);
+  std::memcpy(field, shown.data(), std::min(shown.size(), sizeof field));
+  int result = -1;
+  int mode = -1, key = 0, c = 1, e = sizeof field;
+  while (result < 0) {
+    EDITLM(mode, key, top + 2, left + 2 + static_cast<int>(what.size()), field, sizeof field, sizeof field, c, e);
+    mode = 0;
+    if (key == 13) result = 0;
+    if (key == 27) result = 1;
+    if (key == kAltB) result = 2;
+    if (key == kAltA) result = 3;
+  }
+  RETRSC();
+  if (result == 0) {
+    std::string typed(field, static_cast<std::size_t>(TrimLen(field, sizeof field)));
+    for (auto& ch : typed) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    name = std::string(zorfil::kNameLength - typed.size(), ' ') + typed;
+  }
+  return result;
+}
+
+// The name corrections of a target: false when the user aborted (every name restored).
+bool correctNames(zorfil::DataFile& f, int target) {
+  static const char* const kReasons[] = {"", "first character", "illegal character", "VQL key-word", "SPSS reserved word"};
+  std::vector<std::string> copy;
+  for (const auto& var : f.variables) copy.push_back(var.name);
+  auto restore = [&] {
+    for (std::size_t j = 0; j < copy.size(); ++j) f.variables[j].name = copy[j];
+    return false;
+  };
+  for (std::size_t j = 0; j < f.variables.size(); ++j) {
+    while (int reason = NameFault(f.variables[j].name, target)) {
+      std::string what = "Variable " + std::to_string(j + 1) + " (" + kReasons[reason] + "): ";
+      std::string name = f.variables[j].name;
+      int got = nameWindow(" WRONG NAME: ", what, " <cr>  - accept  <Alt> B - Break ", " <esc> - ignore  <Alt> A - Abort ", name);
+      if (got == 3) return restore();
+      if (got == 2) return true;
+      if (got == 1) break;  // kept as it is
+      f.variables[j].name = name;
+    }
+  }
+  for (auto [a, b] : DuplicatedNames(f)) {
+    std::string name = f.variables[static_cast<std::size_t>(b - 1)].name;
+    std::string what = "f - First var: " + std::to_string(a) + "  s - Second var: " + std::to_string(b) + " ";
+    int got = nameWindow(" DUPLICATED NAMES: ", what, "           <cr> - accept           ",
+                         " <Alt> A - Abort   <Alt> B - Break ", name);
+    if (got == 3) return restore();
+    if (got == 2) return true;
+    if (got == 0) f.variables[static_cast<std::size_t>(b - 1)].name = name;
+  }
+  return true;
+}
+
+}  // namespace
+
 int VerifyFile() {
   CADREC(kTop, kLeft, 20, 4, 1);
   put(kTop, kLeft + 2, " Verify ");
@@ -304,12 +415,18 @@ int VerifyFile() {
   put(kTop, kLeft + 2, " Verify names ");
   for (int i = 0; i < 4; ++i) ItemLine(kTop + 1 + i, kLeft, 24, kTargets[i], kLeft + 2, "");
   int target = 0;
-  while (target != 't') {
+  while (target != 't' && target != 'g' && target != 'b' && target != 's') {
     target = CommandKey();
     if (target == -1) break;
-    if (target == 'g' || target == 'b' || target == 's') ErrMsg(26);  // the name corrections are not here yet
   }
   RETRSC();
+  if (target == 'g' || target == 'b' || target == 's') {
+    if (!correctNames(f, target)) return 0;
+    if (ReplaceWorkFile(f)) return 0;
+    DspTxt("Variable names verified.", 0, 0);
+    ErrMsg(48);
+    return 1;
+  }
   if (target != 't') return 0;
   std::string prefix = "VAR";
   std::int32_t start = 1;

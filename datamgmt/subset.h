@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/zorfil.h"
@@ -37,6 +38,12 @@ int StandardizeData(zorfil::DataFile& file, int mode, const std::vector<bool>& k
 void OptimizeFormats(zorfil::DataFile& file);
 // Every variable renamed: the prefix and numbers from start.
 void StandardizeNames(zorfil::DataFile& file, const std::string& prefix, int start);
+
+// Name checks of the verify targets: 0 a good name, else the reason (1 "first character",
+// 2 "illegal character", 4 "SPSS reserved word"). target 'g' general, 'b' dBase, 's' SPSS.
+int NameFault(const std::string& name, int target);
+// The names used twice: the pairs of variable numbers (from 1).
+std::vector<std::pair<int, int>> DuplicatedNames(const zorfil::DataFile& file);
 
 int SubsetFile();
 int StandardizeFile(int mode);

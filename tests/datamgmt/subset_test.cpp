@@ -205,3 +205,72 @@ TEST_F(WholeFile, SelectedCasesWithTheSelectionOffAreAll) {
 
 }  // namespace
 }  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST(VerifyNames, Rules) {
+  struct Case {
+    const char* name;
+    int general, dbase, spss;
+  };
+  const Case cases[] = {
+      {"  INCOME", 0, 0, 0}, {"     1ST", 1, 1, 1}, {"    A%B", 0, 2, 2}, {"    with", 0, 0, 4},
+      {"    @X", 1, 1, 0},   {"   A.B$", 0, 2, 0}, {"     A_1", 0, 0, 0}, {"        ", 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(datmgmt::NameFault(c.name, 'g'), c.general) << c.name;
+    EXPECT_EQ(datmgmt::NameFault(c.name, 'b'), c.dbase) << c.name;
+    EXPECT_EQ(datmgmt::NameFault(c.name, 's'), c.spss) << c.name;
+  }
+  zorfil::DataFile f;
+  f.variables.resize(3);
+  f.variables[0].name = "       A";
+  f.variables[1].name = "A       ";
+  f.variables[2].name = "       B";
+  EXPECT_EQ(datmgmt::DuplicatedNames(f), (std::vector<std::pair<int, int>>{{1, 2}}));
+  datmgmt::StandardizeNames(f, "  VARIABLE", 12);
+  EXPECT_EQ(f.variables[0].name, " VARIA12");
+}
+
+class VerifyNameWindows : public DataManagerTest {
+ protected:
+  void SetUp() override {
+    DataManagerTest::SetUp();
+    ZorFixture f;
+    f.vars = {{.name = "AND"}, {.name = "GOOD"}, {.name = "9X"}, {.name = "GOOD"}};
+    f.cases = {{"", {1.0, 2.0, 3.0, 4.0}}};
+    TempDir::write("v.zor", f.build());
+    ASSERT_TRUE(load("v.zor"));
+  }
+  std::string namesInWork() const {
+    std::string bytes = TempDir::read(datmgmt::DM().workName);
+    return bytes.substr(24 + 2 * leBytes(bytes, 20, 4) + 100, 32);
+  }
+};
+
+TEST_F(VerifyNameWindows, SpssCorrectionsAndDuplicates) {
+  type("ns");
+  type("both\r");   // AND: SPSS reserved word, renamed
+  keys({kEsc});     // 9X ignored
+  type("other\r");  // the second GOOD
+  type("  ");       // box and note 48
+  EXPECT_EQ(datmgmt::VerifyFile(), 1);
+  EXPECT_TRUE(shown(" WRONG NAME: "));
+  EXPECT_TRUE(shown("Variable 1 (SPSS reserved word): "));
+  EXPECT_TRUE(shown(" DUPLICATED NAMES: "));
+  EXPECT_TRUE(shown(" Names verified."));
+  EXPECT_EQ(namesInWork(), "    BOTHGOOD    9X         OTHER");  // untouched names stay as the file had them
+}
+
+TEST_F(VerifyNameWindows, AbortRestoresEveryName) {
+  std::string before = TempDir::read(datmgmt::DM().workName);
+  type("ns");
+  type("both\r");
+  keys({0x1E00});  // Alt+A at 9X
+  EXPECT_EQ(datmgmt::VerifyFile(), 0);
+  EXPECT_EQ(TempDir::read(datmgmt::DM().workName), before);
+}
+
+}  // namespace
+}  // namespace zor::testing
