@@ -21,10 +21,9 @@
 namespace zor::datmgmt {
 
 int CompareNumbers(const zorfil::Value& a, const zorfil::Value& b) {
-  if (zorfil::codeBefore(a, b)) return -1;
-  if (zorfil::codeBefore(b, a)) return 1;
   double x = a.toDouble(), y = b.toDouble();
-  return x == y || a.bits() == b.bits() ? 0 : (a.bits() < b.bits() ? -1 : 1);
+  if (x == y || a.bits() == b.bits()) return 0;  // -0 and +0 tie
+  return zorfil::codeBefore(a, b) ? -1 : 1;
 }
 
 zorfil::Value CodeOfCell(const zorfil::Value& value) {

@@ -47,6 +47,24 @@ TEST(SortCases, KeysOrderTheCases) {
   }
 }
 
+TEST(SortCases, CompareNumbers) {
+  using zorfil::Value;
+  const struct {
+    Value a, b;
+    int want;
+  } cases[] = {
+      {Value::ofDouble(-9999.0, 8), Value::ofDouble(1.0, 8), -1},
+      {Value::ofDouble(0.0, 4), Value::ofDouble(-0.0, 4), 0},
+      {Value::special(2, 8), Value::ofDouble(1e300, 8), 1},
+      {Value::special(2, 4), Value::special(2, 4), 0},
+      {Value::special(1, 4), Value::special(5, 4), 1},  // by bits among the other patterns
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(datmgmt::CompareNumbers(c.a, c.b), c.want);
+    EXPECT_EQ(datmgmt::CompareNumbers(c.b, c.a), -c.want);
+  }
+}
+
 TEST(SortCases, EqualCasesKeepTheirOrderInEightByteFiles) {
   ZorFixture f;
   f.width = 8;
