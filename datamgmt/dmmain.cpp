@@ -9,6 +9,9 @@
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/grid.h"
+#include "datamgmt/merge.h"
+#include "datamgmt/sort.h"
+#include "datamgmt/subset.h"
 #include "library/editln.h"
 #include "library/menuh0.h"
 #include "library/noecho.h"
@@ -141,6 +144,12 @@ int printItem() {
   return notAvailable();
 }
 
+// A whole-file feature; the grid shows its result.
+template <int (*Feature)()>
+int fileFeature() {
+  return Feature() ? showGrid() : kStay;
+}
+
 int dosItem() {
   CALDOS();
   return kStay;
@@ -155,14 +164,14 @@ const std::vector<Entry>& entries(int which) {
        {"s - Save", saveItem, true},
        {"a - save As", saveAsItem, true},
        {"x - eXit", exitItem, false}},
-      {{"s - Sort", notAvailable, true},
-       {"m - Merge", notAvailable, true},
-       {"b - suBset", notAvailable, true},
-       {"v - Verify", notAvailable, true},
-       {"d - stanDardize", notAvailable, true},
-       {"r - Replace MD", notAvailable, true},
+      {{"s - Sort", fileFeature<SortFile>, true},
+       {"m - Merge", fileFeature<MergeFiles>, true},
+       {"b - suBset", fileFeature<SubsetFile>, true},
+       {"v - Verify", fileFeature<VerifyFile>, true},
+       {"d - stanDardize", fileFeature<StandardizeItem>, true},
+       {"r - Replace MD", fileFeature<ReplaceMdItem>, true},
        {"q - Quick VQL", notAvailable, true},
-       {"g - Global rep.", notAvailable, true}},
+       {"g - Global rep.", fileFeature<ChangeRepresentation>, true}},
       {{"d - Data  (F7)", browseData, true}, {"s - Specs (F10)", browseSpecs, true}},
       {{"d - Data", editData, true}, {"s - Specs", editSpecs, true}},
       {{"w - Weight (F2)", notAvailable, true},

@@ -1,0 +1,190 @@
+// Sorting the work file's cases: numeric, text-value and case-name keys, descending keys,
+// nested keys and stability; the dialog's refusals; the sorted bytes in the work file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "datamgmt/dmmain.h"
+#include "datamgmt/sort.h"
+#include "tests/datamgmt/dm_support.h"
+#include "tests/datamgmt/dmsort_support.h"
+
+namespace zor::testing {
+namespace {
+
+using datmgmt::SortKey;
+
+ZorFixture sortFixture() {
+  ZorFixture f;
+  f.caseNameLength = 2;
+  f.vars = {{.name = "X"}, {.name = "C", .texts = {{1, "BLUE"}, {2, "AMBER"}, {3, "CYAN"}}}};
+  f.cases = {{"c1", {3.0, 1.0}},  {"c2", {-9999.0, 3.0}}, {"c3", {1.0, 2.0}},
+             {"c4", {FixValue::Special(2), 7.0}}, {"c5", {1.0, 1.0}}, {"c6", {3.0, 2.0}}};
+  return f;
+}
+
+TEST(SortCases, KeysOrderTheCases) {
+  struct Case {
+    const char* what;
+    std::vector<SortKey> keys;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      // the missing-data code is the number -9999; a special code follows every number
+      {"numeric ascending", {{1, false, false}}, {"c2", "c3", "c5", "c1", "c6", "c4"}},
+      {"numeric descending", {{1, true, false}}, {"c4", "c1", "c6", "c3", "c5", "c2"}},
+      {"second key breaks ties", {{1, false, false}, {2, true, false}}, {"c2", "c3", "c5", "c6", "c1", "c4"}},
+      // AMBER(2) BLUE(1) CYAN(3), then 7 without a text
+      {"by texts", {{2, false, true}}, {"c3", "c6", "c1", "c5", "c2", "c4"}},
+      {"by codes", {{2, false, false}}, {"c1", "c5", "c3", "c6", "c2", "c4"}},
+      {"case names descending", {{0, true, false}}, {"c6", "c5", "c4", "c3", "c2", "c1"}},
+  };
+  for (const auto& c : cases) {
+    auto fixture = sortFixture();
+    auto file = modelOf(fixture);
+    datmgmt::SortCases(file, c.keys);
+    EXPECT_EQ(names(file), c.order) << c.what;
+  }
+}
+
+TEST(SortCases, CompareNumbers) {
+  using zorfil::Value;
+  const struct {
+    Value a, b;
+    int want;
+  } cases[] = {
+      {Value::ofDouble(-9999.0, 8), Value::ofDouble(1.0, 8), -1},
+      {Value::ofDouble(0.0, 4), Value::ofDouble(-0.0, 4), 0},
+      {Value::special(2, 8), Value::ofDouble(1e300, 8), 1},
+      {Value::special(2, 4), Value::special(2, 4), 0},
+      {Value::special(1, 4), Value::special(5, 4), 1},  // by bits among the other patterns
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(datmgmt::CompareNumbers(c.a, c.b), c.want);
+    EXPECT_EQ(datmgmt::CompareNumbers(c.b, c.a), -c.want);
+  }
+}
+
+TEST(SortCases, EqualCasesKeepTheirOrderInEightByteFiles) {
+  ZorFixture f;
+  f.width = 8;
+  f.caseNameLength = 1;
+  f.vars = {{.name = "K"}, {.name = "Y"}};
+  for (int i = 0; i < 40; ++i)
+    f.cases.push_back({std::string(1, static_cast<char>('A' + i % 26)), {static_cast<double>(i % 3), static_cast<double>(i)}});
+  auto file = modelOf(f);
+  datmgmt::SortCases(file, {{1, false, false}});
+  auto y = column(file, 2);
+  for (std::size_t i = 1; i < y.size(); ++i) {
+    double a = file.value(static_cast<std::int32_t>(i), 1).toDouble();
+    double b = file.value(static_cast<std::int32_t>(i + 1), 1).toDouble();
+    ASSERT_LE(a, b);
+    if (a == b) {
+      EXPECT_LT(y[i - 1], y[i]);
+    }
+  }
+}
+
+class SortDialog : public DataManagerTest {
+ protected:
+  void SetUp() override {
+    DataManagerTest::SetUp();
+    fixture = sortFixture();
+    TempDir::write("s.zor", fixture.build());
+    ASSERT_TRUE(load("s.zor"));
+  }
+  ZorFixture fixture;
+};
+
+TEST_F(SortDialog, SortsTheWorkFileNotTheUsersFile) {
+  type("k1\r");  // variable 1
+  type("o");     // descending
+  type("\r");    // add the key
+  type("\ry");   // start, O.K.?
+  EXPECT_EQ(datmgmt::SortFile(), 1);
+  EXPECT_TRUE(shown(" Keys hierarchy: "));
+  std::string work = TempDir::read(datmgmt::DM().workName);
+  std::vector<double> got;
+  for (int c = 1; c <= 6; ++c) got.push_back(valueAt(work, c, 1));
+  EXPECT_TRUE(std::isnan(got[0]));
+  EXPECT_EQ(std::vector<double>(got.begin() + 1, got.end()), (std::vector<double>{3, 3, 1, 1, -9999}));
+  EXPECT_EQ(valueAt(TempDir::read("s.zor"), 1, 1), 3.0);  // the user's file as it was
+  EXPECT_FALSE(datmgmt::DM().saved);
+}
+
+TEST_F(SortDialog, Refusals) {
+  type("\r ");   // no keys: message 60
+  type("o ");    // before a key: 59
+  type("k1\rm ");  // no text values: 62
+  keys({kEsc});
+  type("y");     // All selections will be lost?
+  std::string before = TempDir::read(datmgmt::DM().workName);
+  EXPECT_EQ(datmgmt::SortFile(), 0);
+  EXPECT_TRUE(shown(" Nothing to do - keys not defined."));
+  EXPECT_TRUE(shown(" First define key."));
+  EXPECT_TRUE(shown(" No alphanumerics in this variable."));
+  EXPECT_EQ(TempDir::read(datmgmt::DM().workName), before);
+}
+
+TEST_F(SortDialog, AnEighthKeyIsRefused) {
+  for (int i = 0; i < 7; ++i) type("k2\r\r");
+  type("k2\r\r ");  // message 61
+  keys({kEsc});
+  type("y");
+  EXPECT_EQ(datmgmt::SortFile(), 0);
+  EXPECT_TRUE(shown(" Only seven keys in nested sort."));
+}
+
+}  // namespace
+}  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST_F(SortDialog, TheProcessPullDownStartsIt) {
+  type("ps");
+  type("k1\r\r\ry");  // X ascending, start, O.K.?
+  keys({kEsc});       // the way out
+  type("n");          // do not save
+  datmgmt::MenuBar();
+  EXPECT_TRUE(shown(" Keys hierarchy: "));
+  EXPECT_FALSE(shown(" This option is not available now."));
+  EXPECT_TRUE(shown(" BROWSE "));
+}
+
+}  // namespace
+}  // namespace zor::testing
+
+#include <cstring>
+
+#include "library/coutprn.h"
+#include "library/filmem.h"
+
+namespace zor::testing {
+namespace {
+
+TEST_F(SortDialog, ReportToADiskFile) {
+  ZOR().outputDest = 2;
+  auto& b = B();
+  b.lineWidth = 79;
+  b.linesUsed = 1;
+  b.linesPerPage = 60;
+  b.outputUnit = 6;
+  char name[40];
+  std::memset(name, ' ', 40);
+  std::memcpy(name, "report.d", 8);
+  CREATF(6, name);
+  ASSERT_NE(DISK().handle(6), -1);
+  type("k2\rom\r");  // C descending by texts
+  type("k0\r\r");    // then the case names
+  type("\ry");
+  EXPECT_EQ(datmgmt::SortFile(), 1);
+  ENDFIL(6);
+  std::string report = TempDir::read("report.d");
+  EXPECT_NE(report.find("File sorted by following keys:"), std::string::npos);
+  EXPECT_NE(report.find("\n C         Order: Desc  Mode: alpha"), std::string::npos) << report;
+  EXPECT_NE(report.find("\n CASENAME  Order: Asc   Mode: numeric"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace zor::testing
