@@ -327,9 +327,19 @@ int AdoptFile(int handle, const std::string& name) {
   FERROR() = 0;
   std::int16_t state = ZOR().dataFileState;
   std::string work = dm.workName;
-  CloseWorkFile();
-  dm.workName = work;
-  if (RenameOrCopy(name, work)) return 1;
+  // The new file takes the work file's name in one rename, so a failure leaves the work file
+  // as it was (deleting it first would lose it).
+  if (dm.workHandle >= 0) {
+    FCLOSE(dm.workHandle);
+    FERROR() = 0;
+    dm.workHandle = -1;
+  }
+  if (platform::dos::replace(name, work) != 0) {
+    dm.workHandle = openReadWrite(work);
+    ErrMsg(6);
+    return 1;
+  }
+  dm.file = zorfil::DataFile{};
   dm.workHandle = openReadWrite(work);
   if (dm.workHandle < 0 || RereadHeader()) {
     CloseWorkFile();
