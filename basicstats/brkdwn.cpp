@@ -7,7 +7,18 @@
 
 #include "basicstats/anova.h"
 #include "basicstats/engine.h"
+#include "basicstats/modblk.h"
+#include "basicstats/modscr.h"
+#include "basicstats/rdcase.h"
 #include "library/conv.h"
+#include "library/coutprn.h"
+#include "library/editln.h"
+#include "library/msgs.h"
+#include "library/noecho.h"
+#include "library/prtlin.h"
+#include "library/scrutil.h"
+#include "library/varlst.h"
+#include "library/windows.h"
 
 namespace zor::basic {
 namespace {
@@ -26,10 +37,12 @@ bool caseCodes(const CaseRecord& rec, const BdData& d, int width, std::int16_t* 
   return true;
 }
 
-// A number in a field of w characters with dec decimals (shortened by the writer to fit).
+// A number in a field of w characters with dec decimals (shortened by the writer to fit); the
+// 4-byte figures keep the 7 digits they hold, whole numbers get the writer's full precision.
 std::string number(double v, int w, int dec, int flags = 0) {
   char buf[40];
-  const int n = FmtReal(v, flags, w, dec, std::span<char>(buf, sizeof buf), 14);
+  const int digits = (flags & ConvFlag::IntFormat) != 0 ? 14 : 7;
+  const int n = FmtReal(v, flags, w, dec, std::span<char>(buf, sizeof buf), digits);
   return std::string(buf, static_cast<std::size_t>(std::max(0, n)));
 }
 
@@ -241,6 +254,363 @@ std::vector<std::string> BDPRNL(int mode, const BdData& d, int dep, const std::v
 }
 
 }  // namespace zor::basic
+
 namespace zor::basic {
-int BDMAIN() { return 1; }
+namespace {
+
+constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
+
+// One key: plain code, or 1000 + scan code for an extended key.
+int key() {
+  int k = 0;
+  NOECHO(k);
+  if (k != 0) return k;
+  NOECHO(k);
+  return 1000 + k;
 }
+
+void text(int row, int column, const std::string& t) { CUPST(row, column, static_cast<int>(t.size()), t.c_str()); }
+
+void reverse(int row, int column, const std::string& t) {
+  REVERS();
+  text(row, column, t);
+  NORMAL();
+}
+
+// The run's dialog state.
+struct Dialog {
+  BdData* d = nullptr;
+  std::string names;
+  int dep = 0;                       // 0-based index into the dependent list
+  std::vector<std::int16_t> order;   // 0-based factors, top band first
+  std::vector<std::int16_t> pos;     // per band
+  int current = 0;                   // 0-based band
+  bool show = false;
+  bool ssN1 = true;
+  std::string name(int var) const { return names.substr(static_cast<std::size_t>(var - 1) * 8, 8); }
+  std::int16_t codes(int band) const { return d->ncodes[static_cast<std::size_t>(order[static_cast<std::size_t>(band)])]; }
+  // Cells held at the current codes of bands 0..last, the rest pooled; slotCode for band last.
+  BdCell held(int last, int slotCode) const {
+    std::vector<std::int16_t> h(d->ncodes.size(), 0);
+    for (int b = 0; b <= last; ++b)
+      h[static_cast<std::size_t>(order[static_cast<std::size_t>(b)])] =
+          static_cast<std::int16_t>(b == last ? slotCode : pos[static_cast<std::size_t>(b)]);
+    return BDPOOL(*d, dep, h.data(), ssN1);
+  }
+  std::string label(int band, int code) const {
+    const auto f = static_cast<std::size_t>(order[static_cast<std::size_t>(band)]);
+    return std::string(d->labels[static_cast<std::size_t>(d->labelBase[f] + code - 1)].data(), 8);
+  }
+};
+
+// Steps bands 0..last forward (dir 1) or back (-1), the last fastest.
+void step(Dialog& g, int last, int dir) {
+  for (int b = last; b >= 0; --b) {
+    auto& p = g.pos[static_cast<std::size_t>(b)];
+    p = static_cast<std::int16_t>(p + dir);
+    if (p >= 1 && p <= g.codes(b)) return;
+    p = static_cast<std::int16_t>(dir > 0 ? 1 : g.codes(b));
+  }
+}
+
+void BDPRNT(int mode, Dialog& g) {
+  if (!OUTCHK()) return;
+  PUSHSC(13, 10, 35, 3);
+  CADRE(13, 10, 35, 3, 1);
+  text(14, 12, "Wait...");
+  const auto lines = BDPRNL(mode, *g.d, g.dep, g.order, g.pos, g.names, g.ssN1, B().lineWidth);
+  if (mode == 3 || B().linesPerPage - B().linesUsed < 14) NEWPAG();
+  for (const auto& l : lines) {
+    CLRBUF();
+    PUTSTR(1, static_cast<int>(std::min<std::size_t>(l.size(), 127)), l.c_str());
+    PRTLIN();
+  }
+  RETRSC();
+}
+
+void showWindow(Dialog& g, int top) {
+  const int row = top;
+  PUSHSC(row, 56, 23, 6);
+  CADRE(row, 56, 23, 6, 1);
+  const BdCell c = g.held(g.current, g.pos[static_cast<std::size_t>(g.current)]);
+  text(row + 1, 58, "code= " + g.label(g.current, g.pos[static_cast<std::size_t>(g.current)]));
+  text(row + 2, 58, "M = " + number(c.mean, 16, 14));
+  text(row + 3, 58, "S = " + number(c.sd, 16, 14));
+  text(row + 4, 58, "N = " + number(c.n, 10, 0, ConvFlag::IntFormat));
+}
+
+void drawTable(Dialog& g, bool compact) {
+  const int nf = static_cast<int>(g.order.size());
+  const int height = compact ? 3 * nf + 3 : 5 * nf + 1;
+  CLSSUB(1, 1, 80, height + 1);
+  CADRE(1, 1, 79, height, 2);
+  const int depVar = g.d->depNumbers[static_cast<std::size_t>(g.dep)];
+  reverse(1, 3, " BREAKDOWN: v" + std::to_string(depVar) + " - " + g.name(depVar));
+  int row = 2;
+  for (int b = 0; b < nf; ++b) {
+    const bool full = !compact || b == nf - 1;
+    const int var = g.d->indepNumbers[static_cast<std::size_t>(g.order[static_cast<std::size_t>(b)])];
+    text(row, 3, "v" + std::to_string(var) + " - " + g.name(var));
+    text(row + 1, 3, "Mean:");
+    if (full) {
+      text(row + 2, 3, "St.Dev.:");
+      text(row + 3, 3, "N:");
+    }
+    const int rows = full ? 4 : 2;
+    for (int r = 0; r < rows; ++r) CUPCH(row + r, 19, '|');
+    for (int s = 1; s <= 5; ++s) {
+      if (b < nf - 1 && (s == 1 || s == 5)) continue;
+      const int code = g.pos[static_cast<std::size_t>(b)] + s - 3;
+      if (code < 1 || code > g.codes(b)) continue;
+      const int col = 21 + 12 * (s - 1);
+      const BdCell c = g.held(b, code);
+      if (s == 3) {
+        if (b == g.current) REVERS(); else SETTT2();
+      }
+      text(row, col, g.label(b, code));
+      text(row + 1, col, number(c.mean, 8, BDDECS(c.mean, 8, 3)));
+      if (full) {
+        text(row + 2, col, number(c.sd, 8, BDDECS(c.sd, 8, 3)));
+        text(row + 3, col, number(c.n, 8, 0, ConvFlag::IntFormat));
+      }
+      NORMAL();
+    }
+    row += rows;
+    if (b < nf - 1) HLINE(195, 196, 180, row, 1, 79);
+    ++row;
+  }
+  reverse(LINEND(0), 43, " p-Print  s-Show  t-sTatistics  <esc> ");
+  const int below = LINEND(0) - height;
+  if (g.show) showWindow(g, below > 6 ? LINEND(6) : 2 + (compact ? 3 : 5) * g.current);
+  if (g.show) RETRSC();
+}
+
+void statistics(Dialog& g, int height) {
+  std::vector<std::int16_t> none(g.d->ncodes.size(), 0);
+  const BdCell t = BDPOOL(*g.d, g.dep, none.data(), g.ssN1);
+  StatLines st;
+  const auto off = static_cast<std::size_t>(g.dep) * static_cast<std::size_t>(g.d->cells);
+  BDANOV(static_cast<int>(g.order.size()), g.order.data(), static_cast<int>(g.d->ncodes.size()), g.d->ncodes.data(),
+         g.d->W.data() + off, g.d->M.data() + off, g.d->V.data() + off, st);
+  const int base = LINEND(0) - height > 6 ? LINEND(6) : 2;
+  const int top = std::max(1, base - st.count - 2), h = st.count + 8;
+  PUSHSC(top, 31, 49, h);
+  CADRE(top, 31, 49, h, 1);
+  text(top + 1, 33, "Total:");
+  text(top + 2, 33, "M = " + number(t.mean, 16, 14));
+  text(top + 3, 33, "S = " + number(t.sd, 16, 14));
+  text(top + 4, 33, "N = " + number(t.n, 10, 0, ConvFlag::IntFormat));
+  HLINE(195, 196, 180, top + 5, 31, 49);
+  text(top + 6, 33, "Statistics:");
+  for (int i = 0; i < st.count; ++i) text(top + 7 + i, 33, std::string(st.line[i], 45));
+  reverse(top + h - 1, 33, " w-print window;  <esc> to table");
+  const int k = key();
+  RETRSC();
+  if (k == 'w' || k == 'W') BDPRNT(1, g);
+}
+
+void BDTAB(Dialog& g) {
+  const int nf = static_cast<int>(g.order.size());
+  const bool compact = LINEND(1) < 5 * nf + 1;
+  const int height = compact ? 3 * nf + 3 : 5 * nf + 1;
+  g.current = nf - 1;
+  PUSSCR(1);
+  for (;;) {
+    drawTable(g, compact);
+    const int k = key();
+    if (k == 27) break;
+    if (k == 1000 + kRight) step(g, g.current, 1);
+    else if (k == 1000 + kLeft) step(g, g.current, -1);
+    else if (k == 1000 + kUp) g.current = g.current == 0 ? nf - 1 : g.current - 1;
+    else if (k == 1000 + kDown) g.current = g.current == nf - 1 ? 0 : g.current + 1;
+    else if (k == 's' || k == 'S') g.show = !g.show;
+    else if (k == 't' || k == 'T') statistics(g, height);
+    else if ((k == 'p' || k == 'P') && OUTCHK()) {
+      reverse(LINEND(0), 1, " PRINT: c-Column  a-All  <cr>-All  <esc> ");
+      const int m = key();
+      if (m == 'c' || m == 'C') BDPRNT(2, g);
+      else if (m == 'a' || m == 'A' || m == 13) BDPRNT(3, g);
+      CLEARX(LINEND(0), 1, 80);
+    }
+  }
+  RETRSC();
+}
+
+std::string listText(const std::vector<std::int16_t>& order, const BdData& d) {
+  std::vector<std::int16_t> v;
+  for (auto f : order) v.push_back(d.indepNumbers[static_cast<std::size_t>(f)]);
+  return BDFLST(v);
+}
+
+void drawDialog(Dialog& g) {
+  CLSSUB(1, 1, 80, 11);
+  CADRE(1, 1, 80, 11, 2);
+  HLINE(204, 205, 185, 3, 1, 80);
+  HLINE(204, 205, 185, 9, 1, 80);
+  text(2, 6, "Breakdown");
+  reverse(10, 22, " <cr>-display   <Ctrl>+<cr>-print ALL    F9-help   <esc> ");
+  text(5, 4, "d - Dependent variable:");
+  text(7, 4, "r - Reorder or select independent variables");
+  const int v = g.d->depNumbers[static_cast<std::size_t>(g.dep)];
+  CLEARX(5, 29, 40);
+  text(5, 29, std::to_string(v) + " - " + g.name(v));
+  CLEARX(23, 1, 80);
+  text(23, 3, listText(g.order, *g.d));
+}
+
+// A list in the entry window; 0 taken, 1 Esc.
+int entry(const char* prompt, int capacity, int variables, std::vector<std::int16_t>& out, const std::string& start = {}) {
+  static char field[152];
+  std::memset(field, ' ', sizeof field);
+  std::memcpy(field, start.data(), std::min(start.size(), sizeof field));
+  for (;;) {
+    std::vector<std::int16_t> list(static_cast<std::size_t>(capacity) + 8);
+    int count = 0;
+    PUSHSC(18, 1, 80, 4);
+    const int rc = GETVLS(18, prompt, "; (eg: \"5 7-9 2\" or \"*\" and <cr>)", field, 152, count, list.data(), capacity, variables);
+    RETRSC();
+    if (rc != 0) return 1;
+    if (count == 0) continue;
+    out.assign(list.begin(), list.begin() + count);
+    return 0;
+  }
+}
+
+void BDDLG(Dialog& g, int variables) {
+  g.dep = 0;
+  g.order.clear();
+  for (int i = 0; i < g.d->indep.size(); ++i) g.order.push_back(static_cast<std::int16_t>(i));
+  g.pos.assign(g.order.size(), 1);
+  PUSSCR(1);
+  for (;;) {
+    drawDialog(g);
+    const int k = key();
+    if (k == 27) break;
+    if (k == 13) BDTAB(g);
+    else if (k == 10) {
+      const int keep = g.dep;
+      for (g.dep = 0; g.dep < g.d->dep.size(); ++g.dep) BDPRNT(3, g);
+      g.dep = keep;
+    } else if (k == 'd' || k == 'D') {
+      std::int32_t v = g.d->depNumbers[static_cast<std::size_t>(g.dep)];
+      while (EDNUM(5, 29, "", v, 1, variables) == 0) {
+        const auto& l = g.d->depNumbers;
+        const auto it = std::find(l.begin(), l.end(), v);
+        if (it != l.end()) {
+          g.dep = static_cast<int>(it - l.begin());
+          break;
+        }
+        BEEP(1);
+        DSPL21(" This variable is not in the list of dependent variables.", 57);
+      }
+    } else if (k == 'r' || k == 'R') {
+      std::vector<std::int16_t> list;
+      for (;;) {
+        if (entry("Select and/or reorder independent variables:", g.d->indep.size(), variables, list,
+                  listText(g.order, *g.d)) != 0)
+          break;
+        std::vector<std::int16_t> order;
+        for (auto v : list) {
+          const auto& l = g.d->indepNumbers;
+          const auto it = std::find(l.begin(), l.end(), v);
+          if (it == l.end()) break;
+          order.push_back(static_cast<std::int16_t>(it - l.begin()));
+        }
+        if (order.size() != list.size()) {
+          BEEP(1);
+          DSPL21(" This variable is not in the independent variable list.", 55);
+          continue;
+        }
+        g.order = order;
+        g.pos.resize(order.size(), 1);
+        // A kept position past the new factor's codes starts again at 1.
+        for (std::size_t b = 0; b < order.size(); ++b)
+          if (g.pos[b] > g.codes(static_cast<int>(b))) g.pos[b] = 1;
+        break;
+      }
+    }
+  }
+  RETRSC();
+}
+
+void rangeWindow(const BdData& d, const std::string& names) {
+  const int ni = d.indep.size();
+  PUSHSC(5, 5, 34, ni + 4);
+  CADRE(5, 5, 34, ni + 4, 1);
+  reverse(5, 7, " Independent variables: ");
+  text(6, 7, "Var Name   Minimum    Range");
+  HLINE(195, 196, 180, 7, 5, 34);
+  for (int i = 0; i < ni; ++i) {
+    const auto slot = static_cast<std::size_t>(d.indep.slot[static_cast<std::size_t>(i)]);
+    text(8 + i, 7, names.substr(slot * 8, 8));
+    CUPCH(8 + i, 16, '|');
+    CUPCH(8 + i, 27, '|');
+    text(8 + i, 18, number(d.minimum[static_cast<std::size_t>(i)], 8, 0, ConvFlag::IntFormat));
+    const auto n = d.ncodes[static_cast<std::size_t>(i)];
+    text(8 + i, 29, n >= kBdMaxCells ? std::string("32000 +") : std::to_string(n));
+  }
+  BEEP(1);
+  DSPL21(" MORE THAN 5000 CELLs", 21);
+  RETRSC();
+}
+
+VarList listOf(const std::vector<std::int16_t>& vars) {
+  const DatsecBlock& ds = DATSEC();
+  const int width = ZOR88().width;
+  VarList l;
+  for (auto v : vars) {
+    l.slot.push_back(v - 1);
+    std::array<std::uint8_t, 8> md{};
+    std::memcpy(md.data(), ds.missing + static_cast<std::size_t>(v - 1) * 8, static_cast<std::size_t>(width));
+    l.mdcode.push_back(md);
+  }
+  return l;
+}
+
+}  // namespace
+
+int BDMAIN() {
+  const int variables = BAS().variables;
+  const DatsecBlock& ds = DATSEC();
+  Dialog g;
+  g.names.assign(ds.names, sizeof ds.names);
+  g.ssN1 = BAS().sdDivisor == 1;
+  DataFileCases src;
+  for (;;) {
+    BdData d;
+    if (entry("Enter independent variable list", std::min(kBdMaxIndep, variables), variables, d.indepNumbers) != 0)
+      return 1;
+    d.indep = listOf(d.indepNumbers);
+    reverse(22, 2, " Independent variables: ");
+    CLEARX(23, 1, 80);
+    text(23, 3, BDFLST(d.indepNumbers));
+    const int rc = BDPAS1(src, d);
+    if (rc == 1) return 1;
+    if (rc == 2) {
+      BEEP(1);
+      msgs21(24);
+      return 1;
+    }
+    const int maxdep = BDMAXD(variables, d.cells);
+    if (maxdep == 0) {
+      rangeWindow(d, g.names);
+      continue;
+    }
+    BDLABL(d);
+    g.d = &d;
+    for (;;) {
+      const std::string prompt = "Enter dependent variable list, (up to " + number(maxdep, 3, 0, ConvFlag::IntFormat) + " variables)";
+      PUSHSC(16, 1, 80, 4);
+      CADRE(16, 1, 80, 4, 1);
+      text(16, 3, " Dependent variables: ");
+      const int e = entry(prompt.c_str(), maxdep, variables, d.depNumbers);
+      RETRSC();
+      if (e != 0) break;
+      d.dep = listOf(d.depNumbers);
+      if (BDPAS2(src, d) != 0) return 1;
+      BDDLG(g, variables);
+    }
+  }
+}
+
+}  // namespace zor::basic
