@@ -105,6 +105,15 @@ void BDLABL(BdData& d) {
   }
 }
 
+void BDTXTL(BdData& d, int i, const std::vector<TxtEntry>& entries) {
+  const auto k = static_cast<std::size_t>(i);
+  for (const TxtEntry& e : entries) {
+    const std::int32_t c = BDCODE(real4FromBits(le32(e.code)), d.minimum[k]);
+    if (c < 1 || c > d.ncodes[k]) continue;
+    std::memcpy(d.labels[static_cast<std::size_t>(d.labelBase[k] + c - 1)].data(), e.text, 8);
+  }
+}
+
 int BDPAS2(CaseSource& src, BdData& d) {
   const int nd = d.dep.size(), width = src.width();
   const auto entries = static_cast<std::size_t>(d.cells) * static_cast<std::size_t>(nd);
@@ -330,7 +339,6 @@ void BDPRNT(int mode, Dialog& g) {
 
 void showWindow(Dialog& g, int top) {
   const int row = top;
-  PUSHSC(row, 56, 23, 6);
   CADRE(row, 56, 23, 6, 1);
   const BdCell c = g.held(g.current, g.pos[static_cast<std::size_t>(g.current)]);
   text(row + 1, 58, "code= " + g.label(g.current, g.pos[static_cast<std::size_t>(g.current)]));
@@ -342,7 +350,7 @@ void showWindow(Dialog& g, int top) {
 void drawTable(Dialog& g, bool compact) {
   const int nf = static_cast<int>(g.order.size());
   const int height = compact ? 3 * nf + 3 : 5 * nf + 1;
-  CLSSUB(1, 1, 80, height + 1);
+  CLSSUB(1, 1, 80, LINEND(1));
   CADRE(1, 1, 79, height, 2);
   const int depVar = g.d->depNumbers[static_cast<std::size_t>(g.dep)];
   reverse(1, 3, " BREAKDOWN: v" + std::to_string(depVar) + " - " + g.name(depVar));
@@ -382,7 +390,6 @@ void drawTable(Dialog& g, bool compact) {
   reverse(LINEND(0), 43, " p-Print  s-Show  t-sTatistics  <esc> ");
   const int below = LINEND(0) - height;
   if (g.show) showWindow(g, below > 6 ? LINEND(6) : 2 + (compact ? 3 : 5) * g.current);
-  if (g.show) RETRSC();
 }
 
 void statistics(Dialog& g, int height) {
@@ -597,6 +604,13 @@ int BDMAIN() {
       continue;
     }
     BDLABL(d);
+    for (int i = 0; i < d.indep.size(); ++i) {
+      std::vector<TxtEntry> entries;
+      std::int32_t labels = 0;
+      const int t = readTextValues(d.indepNumbers[static_cast<std::size_t>(i)], entries, labels);
+      if (t == 2) return 1;
+      if (t == 0) BDTXTL(d, i, entries);
+    }
     g.d = &d;
     for (;;) {
       const std::string prompt = "Enter dependent variable list, (up to " + number(maxdep, 3, 0, ConvFlag::IntFormat) + " variables)";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basicstats/casesource.h"
+#include "basicstats/rdcase.h"
 
 namespace zor::basic {
 
@@ -38,6 +39,9 @@ int BDPAS1(CaseSource& src, BdData& d);
 int BDMAXD(int variables, int cells);
 // The labels: each code's value written with width 8 and no decimals.
 void BDLABL(BdData& d);
+// The texts of grouping variable i (0-based) over its labels: an entry whose code lies in the
+// variable's range replaces that code's label; the rest are left out.
+void BDTXTL(BdData& d, int i, const std::vector<TxtEntry>& entries);
 // Pass 2: the cell accumulators of every dependent. 0 ready, 1 the source stopped.
 int BDPAS2(CaseSource& src, BdData& d);
 

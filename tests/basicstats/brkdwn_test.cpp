@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "basicstats/anova.h"
 #include "basicstats/marker.h"
@@ -162,6 +163,26 @@ TEST(Breakdown, CodeRangesAndCellLimits) {
   EXPECT_EQ(BDCODE(-0.5f, 0.0f), 1);
   EXPECT_EQ(BDCODE(0.5f, 0.0f), 1);
   EXPECT_EQ(BDCODE(-1.9f, -1.0f), 1);
+}
+
+TEST(Breakdown, TextValuesInTheRangeNameTheirCodes) {
+  MemorySource src = source(4);
+  BdData d = setUp(src, {1});
+  ASSERT_EQ(BDPAS1(src, d), 0);
+  BDLABL(d);
+  auto entry = [](float code, const char* text) {
+    TxtEntry e{};
+    std::uint32_t bits;
+    std::memcpy(&bits, &code, 4);
+    for (int b = 0; b < 4; ++b) e.code[b] = static_cast<std::uint8_t>(bits >> (8 * b));
+    std::memcpy(e.text, text, 8);
+    return e;
+  };
+  // 0.7 falls under the code of 0; 50 and -3 lie outside -1..2.
+  BDTXTL(d, 0, {entry(0.7f, "zero    "), entry(50.0f, "far     "), entry(-3.0f, "below   "), entry(2.0f, "two     ")});
+  std::string labels;
+  for (const auto& l : d.labels) labels += std::string(l.data(), 8) + "|";
+  EXPECT_EQ(labels, "      -1|zero    |       1|two     |");
 }
 
 TEST(Breakdown, DecimalsForAField) {
