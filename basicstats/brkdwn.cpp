@@ -172,7 +172,7 @@ int BDDECS(float value, int w, int most) {
 
 std::string BDFLST(const std::vector<std::int16_t>& numbers) {
   std::string s;
-  for (std::size_t i = 0; i < numbers.size(); ++i) s += (i ? ", " : "") + std::to_string(numbers[i]);
+  for (std::size_t i = 0; i < numbers.size(); ++i) s += (i ? " " : "") + std::to_string(numbers[i]);
   return s;
 }
 
@@ -561,15 +561,11 @@ void rangeWindow(const BdData& d, const std::string& names) {
   RETRSC();
 }
 
-VarList listOf(const std::vector<std::int16_t>& vars) {
-  const DatsecBlock& ds = DATSEC();
-  const int width = ZOR88().width;
+VarList listOf(const std::vector<std::int16_t>& vars, const VarList& all) {
   VarList l;
   for (auto v : vars) {
-    l.slot.push_back(v - 1);
-    std::array<std::uint8_t, 8> md{};
-    std::memcpy(md.data(), ds.missing + static_cast<std::size_t>(v - 1) * 8, static_cast<std::size_t>(width));
-    l.mdcode.push_back(md);
+    l.slot.push_back(all.slot[static_cast<std::size_t>(v - 1)]);
+    l.mdcode.push_back(all.mdcode[static_cast<std::size_t>(v - 1)]);
   }
   return l;
 }
@@ -577,17 +573,29 @@ VarList listOf(const std::vector<std::int16_t>& vars) {
 }  // namespace
 
 int BDMAIN() {
-  const int variables = BAS().variables;
+  const int variables = BAS().variables, width = ZOR88().width;
   const DatsecBlock& ds = DATSEC();
-  Dialog g;
-  g.names.assign(ds.names, sizeof ds.names);
-  g.ssN1 = BAS().sdDivisor == 1;
+  VarList all;
+  for (int v = 0; v < variables; ++v) {
+    all.slot.push_back(v);
+    std::array<std::uint8_t, 8> md{};
+    std::memcpy(md.data(), ds.missing + static_cast<std::size_t>(v) * 8, static_cast<std::size_t>(width));
+    all.mdcode.push_back(md);
+  }
   DataFileCases src;
+  return BDMAIN(src, all, std::string(ds.names, sizeof ds.names), BAS().sdDivisor == 1);
+}
+
+int BDMAIN(CaseSource& src, const VarList& all, const std::string& names, bool ssN1) {
+  const int variables = all.size();
+  Dialog g;
+  g.names = names;
+  g.ssN1 = ssN1;
   for (;;) {
     BdData d;
     if (entry("Enter independent variable list", std::min(kBdMaxIndep, variables), variables, d.indepNumbers) != 0)
       return 1;
-    d.indep = listOf(d.indepNumbers);
+    d.indep = listOf(d.indepNumbers, all);
     reverse(22, 2, " Independent variables: ");
     CLEARX(23, 1, 80);
     text(23, 3, BDFLST(d.indepNumbers));
@@ -620,7 +628,7 @@ int BDMAIN() {
       const int e = entry(prompt.c_str(), maxdep, variables, d.depNumbers);
       RETRSC();
       if (e != 0) break;
-      d.dep = listOf(d.depNumbers);
+      d.dep = listOf(d.depNumbers, all);
       if (BDPAS2(src, d) != 0) return 1;
       BDDLG(g, variables);
     }

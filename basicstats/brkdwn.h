@@ -68,5 +68,8 @@ std::vector<std::string> BDPRNL(int mode, const BdData& d, int dep, const std::v
 
 // The procedure from the job panel; returns 1 (back to the job panel).
 int BDMAIN();
+// The same over a given source: `all` holds every variable's slot and missing-data code,
+// names 8 characters a variable; ssN1 the SD option.
+int BDMAIN(CaseSource& src, const VarList& all, const std::string& names, bool ssN1);
 
 }  // namespace zor::basic

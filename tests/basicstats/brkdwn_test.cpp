@@ -208,6 +208,7 @@ TEST(Breakdown, PrintAllOfOneFactorHasOneBlockACode) {
   for (const auto& l : lines) blocks += l.rfind("  code", 0) == 0;
   EXPECT_EQ(blocks, 4);
   EXPECT_EQ(lines[0], "Breakdown");
+  EXPECT_EQ(lines[3].substr(0, 3), "Eta") << lines[3];
   EXPECT_EQ(lines[1], "Dependent variable: 3 - Y       ");
   // Two factors: every block after the first prints from the band that advanced.
   const auto two = BDPRNL(3, d, 0, {0, 1}, {1, 1}, names, true, 80);

@@ -1,0 +1,96 @@
+// The breakdown's screens as key scripts over an in-memory source.
+#include <gtest/gtest.h>
+
+
+#include "basicstats/brkdwn.h"
+#include "basicstats/modmsg.h"
+#include "tests/basicstats/browser_state.h"
+#include "tests/basicstats/memory_source.h"
+#include "tests/basicstats/report_file.h"
+#include "tests/library/noecho_keys.h"
+#include "tests/library/screen_support.h"
+#include "tests/support/tempdir.h"
+#include "library/filmem.h"
+#include "library/prtlin.h"
+
+namespace zor::basic {
+namespace {
+
+using test::MemorySource;
+
+class BreakdownScreen : public zor::testing::ScriptedTest {
+ protected:
+  void SetUp() override {
+    ScriptedTest::SetUp();
+    test::browserAtRest();
+    installModuleMessages();
+  }
+  int run(MemorySource& src, const char* script) {
+    zor::testing::pushScript(console, script);
+    return BDMAIN(src, src.allVariables(), "G1      G2      Y       ", true);
+  }
+  // The last recorded screen that holds the text.
+  std::string shotWith(const std::string& text) const {
+    for (auto it = console->shots.rbegin(); it != console->shots.rend(); ++it)
+      if (it->text.find(text) != std::string::npos) return it->text;
+    return {};
+  }
+};
+
+MemorySource twoFactors() {
+  return MemorySource(4, {{1, 1, 2}, {1, 2, 4}, {2, 1, 5}, {2, 2, 9}, {2, 2, 7}, {3, 1, 1}});
+}
+
+TEST_F(BreakdownScreen, BandsWalkAndTheStatisticsWindow) {
+  MemorySource src = twoFactors();
+  EXPECT_EQ(run(src, "1 2<Enter>3<Enter><Enter><Right>t<Esc><Up><Esc><Esc><Esc><Esc>"), 1);
+  EXPECT_TRUE(console->keys.empty());
+  // The dialog after the dependent entry.
+  const std::string dialog = shotWith("r - Reorder or select independent variables");
+  EXPECT_NE(dialog.find("d - Dependent variable:  3 - Y"), std::string::npos) << dialog;
+  // The table at its start: G1 at code 1 (slot 3), G2 under it at code 1 with code 2 beside.
+  const std::string first = shotWith("BREAKDOWN: v3 - Y");
+  EXPECT_NE(first.find("v1 - G1"), std::string::npos) << first;
+  EXPECT_NE(first.find("v2 - G2"), std::string::npos) << first;
+  // Right steps the bottom band: G1=1, G2=2 holds the one case of 4.
+  const std::string stats = shotWith("Statistics:");
+  EXPECT_NE(stats.find("M = 4.66666"), std::string::npos) << stats;  // 28/6
+  EXPECT_NE(stats.find("Eta"), std::string::npos) << stats;
+  std::string walked;
+  for (const auto& s : console->shots)
+    if (s.text.find("BREAKDOWN") != std::string::npos && s.text.find("Statistics:") == std::string::npos)
+      walked = s.text;
+  EXPECT_NE(walked.find("4.000"), std::string::npos) << walked;
+}
+
+TEST_F(BreakdownScreen, TooManyCellsAndNoCases) {
+  MemorySource wide(4, {{1, 1, 0}, {100, 60, 1}});
+  EXPECT_EQ(run(wide, "1 2<Enter><Esc><Esc>"), 1);
+  const std::string range = shotWith(" MORE THAN 5000 CELLs");
+  EXPECT_NE(range.find("Var Name   Minimum    Range"), std::string::npos) << range;
+  EXPECT_NE(range.find("G2       |        1 | 60"), std::string::npos) << range;
+  MemorySource none(4, {{test::kMissing, 1, 0}});
+  console->shots.clear();
+  EXPECT_EQ(run(none, "1<Enter><Esc>"), 1);
+  EXPECT_NE(shotWith(" NO CASES in this subset "), "");
+  EXPECT_GE(console->bells, 1);
+}
+
+TEST_F(BreakdownScreen, PrintAllIntoTheReport) {
+  zor::testing::TempDir dir;
+  PRNDSK();
+  test::openReportFile("BDTEST.RPT");
+  MemorySource src = twoFactors();
+  EXPECT_EQ(run(src, "1<Enter>3<Enter><CtrlEnter><Esc><Esc><Esc>"), 1);
+  ENDFIL(6);
+  const std::string report = zor::testing::TempDir::read("BDTEST.RPT");
+  EXPECT_NE(report.find("Dependent variable: 3 - Y"), std::string::npos) << report;
+  EXPECT_NE(report.find("F(2,3)= "), std::string::npos) << report;
+  // One block a code.
+  EXPECT_NE(report.find("  code           2"), std::string::npos) << report;
+  EXPECT_NE(report.find("  Mean    7.000000"), std::string::npos) << report;
+  EXPECT_NE(report.find("  StDev   2.000000"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace zor::basic
