@@ -63,6 +63,24 @@ TEST_F(BreakdownScreen, BandsWalkAndTheStatisticsWindow) {
   EXPECT_NE(walked.find("4.000"), std::string::npos) << walked;
 }
 
+TEST_F(BreakdownScreen, ReorderRefusesOtherVariablesThenSwapsTheBands) {
+  MemorySource src = twoFactors();
+  EXPECT_EQ(run(src, "1 2<Enter>3<Enter>r3  <Enter><Esc>2 1<Enter><Enter><Esc><Esc><Esc><Esc>"), 1);
+  EXPECT_TRUE(console->keys.empty());
+  EXPECT_NE(shotWith(" This variable is not in the independent variable list."), "");
+  const std::string table = shotWith("BREAKDOWN: v3 - Y");
+  EXPECT_LT(table.find("v2 - G2"), table.find("v1 - G1")) << table;
+}
+
+TEST_F(BreakdownScreen, DependentChoiceStaysInTheList) {
+  MemorySource src(4, {{1, 5, 2}, {2, 6, 4}, {2, 7, 8}});
+  EXPECT_EQ(run(src, "1<Enter>2 3<Enter>d1<Enter><Esc><Esc>d3<Enter><Enter><Esc><Esc><Esc><Esc>"), 1);
+  EXPECT_TRUE(console->keys.empty());
+  EXPECT_NE(shotWith(" This variable is not in the list of dependent variables."), "");
+  EXPECT_NE(shotWith("3 - Y"), "");
+  EXPECT_NE(shotWith("BREAKDOWN: v3 - Y"), "");
+}
+
 TEST_F(BreakdownScreen, TooManyCellsAndNoCases) {
   MemorySource wide(4, {{1, 1, 0}, {100, 60, 1}});
   EXPECT_EQ(run(wide, "1 2<Enter><Esc><Esc>"), 1);
