@@ -10,6 +10,7 @@
 #include "basicstats/modblk.h"
 #include "basicstats/modscr.h"
 #include "basicstats/rdcase.h"
+#include "library/brkcap.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/editln.h"
@@ -322,17 +323,36 @@ void step(Dialog& g, int last, int dir) {
   }
 }
 
+void printLine(const std::string& l) {
+  CLRBUF();
+  PUTSTR(1, static_cast<int>(std::min<std::size_t>(l.size(), 127)), l.c_str());
+  PRTLIN();
+}
+
 void BDPRNT(int mode, Dialog& g) {
-  if (!OUTCHK()) return;
   PUSHSC(13, 10, 35, 3);
   CADRE(13, 10, 35, 3, 1);
   text(14, 12, "Wait...");
   const auto lines = BDPRNL(mode, *g.d, g.dep, g.order, g.pos, g.names, g.ssN1, B().lineWidth);
   if (mode == 3 || B().linesPerPage - B().linesUsed < 14) NEWPAG();
-  for (const auto& l : lines) {
-    CLRBUF();
-    PUTSTR(1, static_cast<int>(std::min<std::size_t>(l.size(), 127)), l.c_str());
-    PRTLIN();
+  // The table's heading rows follow its top rule; each block starts with a rule of its own.
+  std::size_t head = lines.size();
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].rfind("  indep", 0) == 0) head = i - 1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The rule before a block: a page that is nearly full ends with it, the next one starts
+    // with the heading rows again.
+    const bool block = i > head + 3 && i + 1 < lines.size() && lines[i + 1].rfind("  code", 0) == 0;
+    if (block && LOOKBR() == 1) {
+      printLine(lines[i]);
+      break;
+    }
+    if (block && B().linesPerPage - B().linesUsed < 6) {
+      printLine(lines[i]);
+      NEWPAG();
+      for (std::size_t k = head; k < head + 3; ++k) printLine(lines[k]);
+    }
+    printLine(lines[i]);
   }
   RETRSC();
 }
@@ -413,7 +433,7 @@ void statistics(Dialog& g, int height) {
   reverse(top + h - 1, 33, " w-print window;  <esc> to table");
   const int k = key();
   RETRSC();
-  if (k == 'w' || k == 'W') BDPRNT(1, g);
+  if ((k == 'w' || k == 'W') && OUTCHK()) BDPRNT(1, g);
 }
 
 void BDTAB(Dialog& g) {
@@ -496,7 +516,8 @@ void BDDLG(Dialog& g, int variables) {
     if (k == 13) BDTAB(g);
     else if (k == 10) {
       const int keep = g.dep;
-      for (g.dep = 0; g.dep < g.d->dep.size(); ++g.dep) BDPRNT(3, g);
+      if (OUTCHK())
+        for (g.dep = 0; g.dep < g.d->dep.size(); ++g.dep) BDPRNT(3, g);
       g.dep = keep;
     } else if (k == 'd' || k == 'D') {
       std::int32_t v = g.d->depNumbers[static_cast<std::size_t>(g.dep)];

@@ -110,5 +110,31 @@ TEST_F(BreakdownScreen, PrintAllIntoTheReport) {
   EXPECT_NE(report.find("  StDev   2.000000"), std::string::npos) << report;
 }
 
+TEST_F(BreakdownScreen, ColumnPrintAndAllOverSeveralPages) {
+  zor::testing::TempDir dir;
+  PRNDSK();
+  test::openReportFile("BDPAGES.RPT");
+  B().linesPerPage = 30;
+  std::vector<std::vector<double>> rows;
+  for (int c = 1; c <= 20; ++c) rows.push_back({static_cast<double>(c), 10.0 * c});
+  MemorySource src(4, rows);
+  zor::testing::pushScript(console, "1<Enter>2<Enter><Enter><Right>pc<Esc><CtrlEnter><Esc><Esc><Esc>");
+  EXPECT_EQ(BDMAIN(src, src.allVariables(), "G       Y       ", true), 1);
+  EXPECT_TRUE(console->keys.empty());
+  ENDFIL(6);
+  const std::string report = zor::testing::TempDir::read("BDPAGES.RPT");
+  auto count = [&](const std::string& t) {
+    int n = 0;
+    for (auto at = report.find(t); at != std::string::npos; at = report.find(t, at + 1)) ++n;
+    return n;
+  };
+  // The column print holds the code the table stood on; the full print every code once.
+  EXPECT_EQ(count("  code"), 21);
+  EXPECT_EQ(count("  Mean    20.00000"), 2) << report;
+  // 20 blocks of 5 lines on pages of 30: the heading rows again on every new page.
+  EXPECT_GE(count("  indep   Var.1"), 5) << report;
+  EXPECT_EQ(count("+------------------+\r\n+------------------+"), 0) << report;
+}
+
 }  // namespace
 }  // namespace zor::basic
