@@ -81,6 +81,23 @@ TEST_F(BreakdownScreen, DependentChoiceStaysInTheList) {
   EXPECT_NE(shotWith("BREAKDOWN: v3 - Y"), "");
 }
 
+TEST_F(BreakdownScreen, FiveFactorsFitCompactOnTwentyFiveLines) {
+  MemorySource src(4, {{1, 1, 1, 1, 1, 3}, {2, 2, 2, 2, 2, 5}, {1, 2, 1, 2, 1, 4}});
+  zor::testing::pushScript(console, "1-5<Enter>6<Enter><Enter>s<Esc><Esc><Esc><Esc>");
+  EXPECT_EQ(BDMAIN(src, src.allVariables(), "A       B       C       D       E       Y       ", true), 1);
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < console->shots.size(); ++i)
+    if (console->shots[i].text.find("code=") != std::string::npos) shown = i;
+  const auto& shot = console->shots[shown];
+  const std::string& table = shot.text;
+  // Only the bottom band shows St.Dev. and N; the frame ends on row 18 (3 x 5 + 3).
+  int sd = 0;
+  for (auto at = table.find("St.Dev.:"); at != std::string::npos; at = table.find("St.Dev.:", at + 1)) ++sd;
+  EXPECT_EQ(sd, 1) << table;
+  EXPECT_EQ(shot.row(18).substr(0, 3), "\xE2\x95\x9A") << table;
+  EXPECT_NE(table.find("M = 3.0"), std::string::npos) << table;
+}
+
 TEST_F(BreakdownScreen, TooManyCellsAndNoCases) {
   MemorySource wide(4, {{1, 1, 0}, {100, 60, 1}});
   EXPECT_EQ(run(wide, "1 2<Enter><Esc><Esc>"), 1);
