@@ -375,6 +375,7 @@ void drawTable(Dialog& g, bool compact) {
   const int depVar = g.d->depNumbers[static_cast<std::size_t>(g.dep)];
   reverse(1, 3, " BREAKDOWN: v" + std::to_string(depVar) + " - " + g.name(depVar));
   int row = 2;
+  std::vector<int> rules;
   for (int b = 0; b < nf; ++b) {
     const bool full = !compact || b == nf - 1;
     const int var = g.d->indepNumbers[static_cast<std::size_t>(g.order[static_cast<std::size_t>(b)])];
@@ -385,7 +386,11 @@ void drawTable(Dialog& g, bool compact) {
       text(row + 3, 3, "N:");
     }
     const int rows = full ? 4 : 2;
-    for (int r = 0; r < rows; ++r) CUPCH(row + r, 19, '|');
+    for (int r = 0; r < rows; ++r) CUPCH(row + r, 19, 179);
+    if (b == nf - 1) {
+      VLINE(179, 179, 179, row, 31, rows);
+      VLINE(179, 179, 179, row, 67, rows);
+    }
     for (int s = 1; s <= 5; ++s) {
       if (b < nf - 1 && (s == 1 || s == 5)) continue;
       const int code = g.pos[static_cast<std::size_t>(b)] + s - 3;
@@ -404,8 +409,16 @@ void drawTable(Dialog& g, bool compact) {
       NORMAL();
     }
     row += rows;
-    if (b < nf - 1) HLINE(195, 196, 180, row, 1, 79);
+    if (b < nf - 1) {
+      HLINE(199, 196, 182, row, 1, 79);
+      rules.push_back(row);
+    }
     ++row;
+  }
+  // The middle slots' column, framed from top to bottom.
+  for (int column : {43, 55}) {
+    VLINE(209, 179, 207, 1, column, height);
+    for (int r : rules) CUPCH(r, column, 197);
   }
   reverse(LINEND(0), 43, " p-Print  s-Show  t-sTatistics  <esc> ");
   const int below = LINEND(0) - height;
