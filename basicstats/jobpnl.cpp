@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basicstats/brkdwn.h"
 #include "basicstats/datfil.h"
 #include "basicstats/modblk.h"
 #include "basicstats/modrpt.h"
@@ -686,7 +687,7 @@ Act act(std::int16_t& job) {
     if (letter == 'b') {
       HLPPAG() = 4;
       PRNOPN();
-      notBuilt("Breakdowns");
+      BDMAIN();
       return Act::Restart;
     }
     if (p.noFileShown) CLEARX(22, 2, 24);
