@@ -2,6 +2,7 @@
 // file against fixtures built with the expected tables.
 #include <gtest/gtest.h>
 
+#include "datamgmt/dmmain.h"
 #include "datamgmt/txtval.h"
 #include "tests/datamgmt/dm_support.h"
 #include "tests/datamgmt/dmsort_support.h"
@@ -113,7 +114,8 @@ TEST_F(TextValues, LabelEditReplacesTheOldLabel) {
 }
 
 TEST_F(TextValues, CopyTakesOnlyNewPairs) {
-  start(withTexts({{1, "ONE"}}, {{1, "ONE"}, {4, "FOUR", "four"}}));
+  // NINE's code belongs to NEUN already: taking it would make the table ambiguous.
+  start(withTexts({{1, "ONE"}, {9, "NEUN"}}, {{1, "ONE"}, {4, "FOUR", "four"}, {9, "NINE"}}));
   keys({kAltC});
   type("3\r");
   keys({kAltC});
@@ -121,7 +123,7 @@ TEST_F(TextValues, CopyTakesOnlyNewPairs) {
   type("\ry");
   EXPECT_EQ(datmgmt::AlphaManager(2, true), 2);
   EXPECT_TRUE(shown(" No new text values copied."));
-  expectTables({{1, "ONE"}, {4, "FOUR", "four"}}, {{1, "ONE"}, {4, "FOUR", "four"}});
+  expectTables({{1, "ONE"}, {4, "FOUR", "four"}, {9, "NEUN"}}, {{1, "ONE"}, {4, "FOUR", "four"}, {9, "NINE"}});
 }
 
 TEST_F(TextValues, CaseNamesBecomeTexts) {
@@ -164,6 +166,18 @@ TEST_F(TextValues, LabelBlockLimit) {
   EXPECT_EQ(datmgmt::StoreCell(copy, 720, 2, "y", false), 1);  // 32,406 bytes would be too many
   EXPECT_FALSE(copy.entries.back().label);
   EXPECT_FALSE(copy.changed);
+}
+
+
+TEST_F(TextValues, AltQInAPullDownOpensTheManagerForTheCurrentVariable) {
+  start(withTexts({{1, "ONE"}}));
+  datmgmt::gridView().currentVariable = 1;
+  keys({0x1000});   // Alt+Q
+  type("UNO\r\ry"); // a new text, O.K.?
+  keys({kEsc});
+  EXPECT_EQ(datmgmt::EditMenu(), datmgmt::kNone);
+  EXPECT_TRUE(shown(" Alphanumeric values for variable T"));
+  expectTables({{1, "UNO"}});
 }
 
 }  // namespace
