@@ -267,6 +267,15 @@ void addRow(Window& w) {
   }
 }
 
+// Browse mode: the current cell in full until a key.
+void viewCell(const Window& w, const zorfil::TextValue& e) {
+  std::string text = w.column == 0 ? e.text : w.column == 1 ? codeText(w, e.code) : e.label.value_or("");
+  CADREC(20, 10, 46, 3, 1);
+  CUPST(21, 12, static_cast<int>(text.size()), text.c_str());
+  ReadKey();
+  RETRSC();
+}
+
 int chooseVariable() {
   static const char kPrompt[] = "Copy alphanumerics from:";
   CADREC(20, 10, 44, 3, 1);
@@ -339,8 +348,11 @@ int AlphaManager(int j, bool edit) {
       }
       default: break;
     }
-    if (!edit) continue;
     auto i = static_cast<std::size_t>(w.row);
+    if (!edit) {
+      if ((key == kF2 || key == ' ') && i < w.copy.entries.size()) viewCell(w, w.copy.entries[i]);
+      continue;
+    }
     if (key == kF2 || key == ' ') {
       editCell(w, 0, false);
     } else if (key == kDel) {

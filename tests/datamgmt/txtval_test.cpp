@@ -134,12 +134,16 @@ TEST_F(TextValues, CaseNamesBecomeTexts) {
   expectTables({{1, "BOB"}, {2, "ANNA"}});  // "9x" is no text value
 }
 
-TEST_F(TextValues, BrowseSortsTheDisplayOnly) {
-  start(withTexts({{1, "B"}, {2, "A"}}));
-  keys({kCtrlA, kAltN});
+TEST_F(TextValues, BrowseSortsAndViewsTheDisplayOnly) {
+  start(withTexts({{1, "B"}, {2, "A", "the whole label"}}));
+  keys({kCtrlA, kAltN, 0x5000, 0x4B00});
+  type("  ");  // view the label, a key; Del and typing do nothing here
+  keys({kDel});
+  type("x");
   type("\r");
   EXPECT_EQ(datmgmt::AlphaManager(2, false), 0);
   EXPECT_EQ(work(), before);
+  EXPECT_TRUE(shown("the whole label"));
   type(" ");
   EXPECT_EQ(datmgmt::AlphaManager(1, false), 0);
   EXPECT_TRUE(shown(" No alphanumeric values for the variable"));
