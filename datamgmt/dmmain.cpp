@@ -12,6 +12,7 @@
 #include "datamgmt/merge.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/subset.h"
+#include "datamgmt/txtval.h"
 #include "library/editln.h"
 #include "library/menuh0.h"
 #include "library/noecho.h"
@@ -106,6 +107,16 @@ int editData() {
 int editSpecs() {
   EditSpecs();
   return kBar;
+}
+
+// The alpha-numerics manager for the grid's current variable (Alt+Q).
+int alphaItem() {
+  if (!loaded()) {
+    ErrMsg(11);
+    return kStay;
+  }
+  AlphaManager(gridView().currentVariable + 1, true);
+  return kStay;
 }
 
 int browseSpecs() {
@@ -255,6 +266,7 @@ int runPulldown(int which) {
       if (key == scan::Up) highlight = (highlight + n - 1) % n;
       if (key == scan::Down) highlight = (highlight + 1) % n;
       if (key == 0x3C || key == 0x42) notAvailable();  // F2 weight, F8 selection
+      if (key == 0x10) alphaItem();                    // Alt+Q text values
       if (key == 0x41 || key == scan::F10) {           // F7 data sheet, F10 specifications
         RETRSC();
         if (!loaded()) {
