@@ -1,0 +1,178 @@
+#include "datamgmt/dmprint.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "datamgmt/dmfile.h"
+#include "datamgmt/dmmsg.h"
+#include "datamgmt/grid.h"
+#include "library/conv.h"
+#include "library/coutprn.h"
+#include "library/prtlin.h"
+#include "library/zorblk.h"
+
+namespace zor::datmgmt {
+
+namespace {
+
+std::string rightIn(const std::string& text, int width) {
+  auto w = static_cast<std::size_t>(width);
+  if (text.size() >= w) return text.substr(0, w);
+  return std::string(w - text.size(), ' ') + text;
+}
+
+std::string leftIn(const std::string& text, int width) {
+  auto w = static_cast<std::size_t>(width);
+  if (text.size() >= w) return text.substr(0, w);
+  return text + std::string(w - text.size(), ' ');
+}
+
+std::string trimmed(const std::string& text) {
+  auto end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string nameOf(const zorfil::Variable& var) {
+  std::string name = trimmed(var.name);
+  return name.substr(std::min(name.find_first_not_of(' '), name.size()));
+}
+
+std::vector<int> chosen(const zorfil::DataFile& f, const std::vector<int>& variables) {
+  if (!variables.empty()) return variables;
+  std::vector<int> all(f.variables.size());
+  for (std::size_t j = 0; j < all.size(); ++j) all[j] = static_cast<int>(j) + 1;
+  return all;
+}
+
+// Prints the lines; 1 when the output failed.
+int printLines(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) {
+    CLRBUF();
+    std::memcpy(B1().line, line.data(), std::min(line.size(), sizeof B1().line));
+    PRTLIN();
+    if (ZOR().outputDest == 1) return 1;
+  }
+  return 0;
+}
+
+// Refused while the output goes to the screen.
+bool toScreen() {
+  if (ZOR().outputDest != 1) return false;
+  ErrMsg(52);
+  return true;
+}
+
+// Asks " O.K.?" and opens the destination; 1 when given up.
+int confirmAndOpen() {
+  if (ConfirmMsg(4) != 1) return 1;
+  PRNOPN();
+  return ZOR().outputDest == 1 ? 1 : 0;
+}
+
+bool loaded() { return ZOR().dataFileState == 3 && !DM().file.variables.empty(); }
+
+}  // namespace
+
+int ReportHead(const zorfil::DataFile& f, const std::string& name) {
+  NEWPAG();
+  std::vector<std::string> lines = {
+      "data file: " + name,
+      std::to_string(f.variables.size()) + " variables, " + std::to_string(f.cases) + " cases",
+      zorfil::padded(f.headerText, zorfil::kHeaderText)};
+  // Weight and case selection are not kept by this program, so no selection lines follow.
+  if (printLines(lines)) return 1;
+  BLNKLN();
+  return ZOR().outputDest == 1 ? 1 : 0;
+}
+
+std::vector<std::string> DataLines(const zorfil::DataFile& f, const PrintSettings& s, int lineWidth) {
+  const int options = (s.caseNames ? kOptCaseNames : 0) | (s.alphanumeric ? kOptTextValues : 0);
+  const std::string caseHead = !s.caseNames ? "CASE" : f.caseNameLength <= 3 ? "C." : f.caseNameLength <= 8 ? "CASE" : "CASE NAME";
+  const int caseWidth = std::max(s.caseNames ? f.caseNameLength : static_cast<int>(std::to_string(f.cases).size()),
+                                 static_cast<int>(caseHead.size()));
+  std::vector<int> vars = chosen(f, s.variables);
+  std::vector<std::string> lines;
+  std::size_t first = 0;
+  while (first < vars.size()) {
+    // The variables of this block: as many as fit after the case column, at least one.
+    std::vector<std::pair<int, int>> block;  // variable from 0, width
+    int used = caseWidth;
+    for (std::size_t k = first; k < vars.size(); ++k) {
+      int j = vars[k] - 1;
+      int width = f.variables[static_cast<std::size_t>(j)].columnWidth;
+      if (s.minWidth8) width = std::max(width, 8);
+      if (!block.empty() && used + 1 + width > lineWidth) break;
+      block.emplace_back(j, width);
+      used += 1 + width;
+    }
+    if (!lines.empty()) lines.emplace_back();
+    std::string head = rightIn(caseHead, caseWidth);
+    for (auto [j, width] : block)
+      head += " " + rightIn(nameOf(f.variables[static_cast<std::size_t>(j)]), width);
+    lines.push_back(head);
+    for (std::int32_t c = 1; c <= f.cases; ++c) {
+      std::string line = s.caseNames ? leftIn(f.caseName(c), caseWidth) : rightIn(std::to_string(c), caseWidth);
+      for (auto [j, width] : block) line += " " + cellText(f, c, j, width, options);
+      lines.push_back(trimmed(line));
+    }
+    first += block.size();
+  }
+  return lines;
+}
+
+std::vector<std::string> SpecLines(const zorfil::DataFile& f, const std::vector<int>& variables, int lineWidth) {
+  // No, Name, Format, MD Code, Long Label at columns 1, 7, 17, 25 and 37.
+  auto row = [lineWidth](const std::string& no, const std::string& name, const std::string& format,
+                         const std::string& md, const std::string& label) {
+    std::string line = rightIn(no, 4) + "  " + leftIn(name, 8) + "  " + leftIn(format, 6) + "  " + rightIn(md, 10) +
+                       "  " + label;
+    return trimmed(line.substr(0, static_cast<std::size_t>(std::max(lineWidth, 0))));
+  };
+  std::vector<std::string> lines = {row("No", "Name", "Format", "MD Code", "Long Label")};
+  for (int v : chosen(f, variables)) {
+    const auto& var = f.variables[static_cast<std::size_t>(v - 1)];
+    std::string format = std::to_string(var.columnWidth) + "." + std::to_string(var.decimals);
+    std::string md = var.missing.specialCode() == 0 && !var.missing.isInvalid()
+                         ? trimmed(formatReal(var.missing.toDouble(), 10, var.decimals))
+                         : std::string();
+    md.erase(0, md.find_first_not_of(' '));
+    lines.push_back(row(std::to_string(v), nameOf(var), format, md, var.longLabel));
+  }
+  return lines;
+}
+
+int PrintData(const PrintSettings& s) {
+  if (!loaded() || toScreen()) return 1;
+  const auto& f = DM().file;
+  if (s.caseNames && f.caseNameLength == 0) {
+    ErrMsg(40);  // " Case names not defined."
+    return 1;
+  }
+  if (confirmAndOpen()) return 1;
+  if (ReportHead(f, currentName())) return 1;
+  int failed = printLines(DataLines(f, s, B().lineWidth));
+  BLNKLN();
+  return failed;
+}
+
+int PrintSpecs(const std::vector<int>& variables) {
+  if (!loaded() || toScreen() || confirmAndOpen()) return 1;
+  const auto& f = DM().file;
+  if (ReportHead(f, currentName())) return 1;
+  int failed = printLines(SpecLines(f, variables, B().lineWidth));
+  BLNKLN();
+  return failed;
+}
+
+// From the menu: every case and variable, the case names and text values as the grid shows them.
+int PrintData() {
+  PrintSettings s;
+  int options = gridView().options;
+  s.caseNames = (options & kOptCaseNames) && DM().file.caseNameLength > 0;
+  s.alphanumeric = (options & kOptTextValues) != 0;
+  return PrintData(s);
+}
+
+int PrintSpecs() { return PrintSpecs({}); }
+
+}  // namespace zor::datmgmt
