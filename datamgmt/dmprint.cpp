@@ -6,9 +6,14 @@
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/grid.h"
+#include "datamgmt/sort.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
+#include "library/names.h"
 #include "library/prtlin.h"
+#include "library/scrutil.h"
+#include "library/varlst.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 
 namespace zor::datmgmt {
@@ -62,14 +67,49 @@ bool toScreen() {
   return true;
 }
 
-// Asks " O.K.?" and opens the destination; 1 when given up.
-int confirmAndOpen() {
-  if (ConfirmMsg(4) != 1) return 1;
-  PRNOPN();
-  return ZOR().outputDest == 1 ? 1 : 0;
+bool loaded() { return ZOR().dataFileState == 3 && !DM().file.variables.empty(); }
+
+constexpr int kTop = 6, kLeft = 14, kWidth = 54, kValueColumn = kLeft + 20;
+
+// Edits the variable list text; the numbers replace the chosen ones when it is accepted.
+void editVariables(int row, std::string& text, std::vector<int>& variables) {
+  std::vector<char> field(60, ' ');
+  std::memcpy(field.data(), text.data(), std::min(text.size(), field.size()));
+  std::vector<std::int16_t> list(static_cast<std::size_t>(zorfil::kMaxVariables));
+  int cursor = 1, count = 0, length = static_cast<int>(field.size());
+  int v = static_cast<int>(DM().file.variables.size());
+  int got = 1;
+  while (got == 1)
+    got = PRSVLS(cursor, kTop, row, kValueColumn, field.data(), length, kWidth - 22, list.data(), count,
+                 zorfil::kMaxVariables, v);
+  if (got != 0 || count <= 0) return;
+  variables.assign(list.begin(), list.begin() + count);
+  text.assign(field.data(), static_cast<std::size_t>(TrimLen(field.data(), length)));
 }
 
-bool loaded() { return ZOR().dataFileState == 3 && !DM().file.variables.empty(); }
+// A settings window: the items from `items` (text, value) until Enter and " O.K.?" (true) or
+// Esc (false); `key` acts on the other letters.
+template <typename Items, typename Key>
+bool settingsWindow(const char* title, int count, Items items, Key key) {
+  CADREC(kTop, kLeft, kWidth, count + 2, 1);
+  CUPST(kTop, kLeft + 2, static_cast<int>(std::strlen(title)), title);
+  for (;;) {
+    for (int i = 0; i < count; ++i) {
+      auto [text, value] = items(i);
+      ItemLine(kTop + 1 + i, kLeft, kWidth, text, kValueColumn, value.substr(0, kWidth - 22));
+    }
+    int k = CommandKey();
+    if (k == -1) break;
+    if (k == 13) {
+      if (ConfirmMsg(4) != 1) continue;
+      RETRSC();
+      return true;
+    }
+    key(k);
+  }
+  RETRSC();
+  return false;
+}
 
 }  // namespace
 
@@ -141,22 +181,21 @@ std::vector<std::string> SpecLines(const zorfil::DataFile& f, const std::vector<
   return lines;
 }
 
-int PrintData(const PrintSettings& s) {
-  if (!loaded() || toScreen()) return 1;
+namespace {
+
+int printData(const PrintSettings& s) {
+  PRNOPN();
+  if (ZOR().outputDest == 1) return 1;
   const auto& f = DM().file;
-  if (s.caseNames && f.caseNameLength == 0) {
-    ErrMsg(40);  // " Case names not defined."
-    return 1;
-  }
-  if (confirmAndOpen()) return 1;
   if (ReportHead(f, currentName())) return 1;
   int failed = printLines(DataLines(f, s, B().lineWidth));
   BLNKLN();
   return failed;
 }
 
-int PrintSpecs(const std::vector<int>& variables) {
-  if (!loaded() || toScreen() || confirmAndOpen()) return 1;
+int printSpecs(const std::vector<int>& variables) {
+  PRNOPN();
+  if (ZOR().outputDest == 1) return 1;
   const auto& f = DM().file;
   if (ReportHead(f, currentName())) return 1;
   int failed = printLines(SpecLines(f, variables, B().lineWidth));
@@ -164,15 +203,57 @@ int PrintSpecs(const std::vector<int>& variables) {
   return failed;
 }
 
-// From the menu: every case and variable, the case names and text values as the grid shows them.
+}  // namespace
+
+// The " Print data " window, started with the case names and text values as the grid shows
+// them. Every case is printed: "selected" is refused (message 26) while a selection is on.
 int PrintData() {
+  if (!loaded() || toScreen()) return 1;
   PrintSettings s;
   int options = gridView().options;
   s.caseNames = (options & kOptCaseNames) && DM().file.caseNameLength > 0;
   s.alphanumeric = (options & kOptTextValues) != 0;
-  return PrintData(s);
+  bool selected = false;
+  std::string list = "*";
+  auto on = [](bool b) { return std::string(b ? "ON " : "OFF"); };
+  auto items = [&](int i) -> std::pair<const char*, std::string> {
+    switch (i) {
+      case 0: return {"c - Cases:", selected ? "selected" : "all     "};
+      case 1: return {"v - Variables:", list};
+      case 2: return {"n - case Name:", on(s.caseNames)};
+      case 3: return {"a - Alphanumeric:", on(s.alphanumeric)};
+      default: return {"w - Width:", s.minWidth8 ? "min = 8    " : "var. format"};
+    }
+  };
+  auto key = [&](int k) {
+    if (k == 'c') selected = !selected;
+    if (k == 'v') editVariables(kTop + 2, list, s.variables);
+    if (k == 'a') s.alphanumeric = !s.alphanumeric;
+    if (k == 'w') s.minWidth8 = !s.minWidth8;
+    if (k == 'n') {
+      if (DM().file.caseNameLength == 0) ErrMsg(40);
+      else s.caseNames = !s.caseNames;
+    }
+  };
+  for (;;) {
+    if (!settingsWindow(" Print data ", 5, items, key)) return 1;
+    if (!selected || ZOR().selectionState == 1) break;
+    ErrMsg(26);
+  }
+  return printData(s);
 }
 
-int PrintSpecs() { return PrintSpecs({}); }
+// The " Print specs " window: the variables only.
+int PrintSpecs() {
+  if (!loaded() || toScreen()) return 1;
+  std::vector<int> variables;
+  std::string list = "*";
+  auto items = [&](int) { return std::pair<const char*, std::string>{"v - Variables:", list}; };
+  auto key = [&](int k) {
+    if (k == 'v') editVariables(kTop + 1, list, variables);
+  };
+  if (!settingsWindow(" Print specs ", 1, items, key)) return 1;
+  return printSpecs(variables);
+}
 
 }  // namespace zor::datmgmt

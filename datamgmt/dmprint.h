@@ -22,9 +22,8 @@ int ReportHead(const zorfil::DataFile& file, const std::string& name);
 std::vector<std::string> DataLines(const zorfil::DataFile& file, const PrintSettings& settings, int lineWidth);
 // The specification table: a heading and one line per variable.
 std::vector<std::string> SpecLines(const zorfil::DataFile& file, const std::vector<int>& variables, int lineWidth);
-// The features of the Other pull-down; 0 printed, 1 refused, given up or failed.
-int PrintData(const PrintSettings& settings);
-int PrintSpecs(const std::vector<int>& variables);
+// The features of the Other pull-down: the settings window, " O.K.?", the report; 0 printed,
+// 1 refused, given up or failed.
 int PrintData();
 int PrintSpecs();
 

@@ -85,10 +85,10 @@ class DataPrint : public zor::testing::DataManagerTest {
 
 TEST_F(DataPrint, DataSheetWithCaseNamesInColumnsOfEight) {
   loadPeople(6);
+  type("n");  // case names on in the window
+  keys({zor::testing::kEnter});
   type("y");
-  PrintSettings s;
-  s.caseNames = true;
-  EXPECT_EQ(PrintData(s), 0);
+  EXPECT_EQ(PrintData(), 0);
   EXPECT_EQ(report(), expected({
                           at({{3, "CASE"}, {13, "AGE"}, {22, "SEX"}, {33, "W"}}),
                           at({{1, "ann"}, {13, "31."}, {23, "2."}, {30, "1.50"}}),
@@ -98,6 +98,7 @@ TEST_F(DataPrint, DataSheetWithCaseNamesInColumnsOfEight) {
 
 TEST_F(DataPrint, SpecificationTable) {
   loadPeople(0);
+  keys({zor::testing::kEnter});
   type("y");
   EXPECT_EQ(PrintSpecs(), 0);
   EXPECT_EQ(report(), expected({
@@ -130,13 +131,17 @@ TEST_F(DataPrint, TextValuesOwnWidthsAndBlocks) {
             (std::vector<std::string>{at({{1, "CASE"}, {9, "SEX"}}), at({{4, "1"}, {10, "2."}}), at({{4, "2"}, {10, "1."}})}));
 }
 
-// From the Other pull-down: every case, the grid's case-name option, then the specs.
+// From the Other pull-down: the window opens with the grid's case-name option; then the specs.
 TEST_F(DataPrint, FromTheOtherPullDown) {
   loadPeople(6);
   gridView().options = kOptCaseNames;
   keys({0x1800});  // Alt+O
-  type("dy");
-  type("py");
+  type("d");
+  keys({zor::testing::kEnter});
+  type("y");
+  type("p");
+  keys({zor::testing::kEnter});
+  type("y");
   keys({zor::testing::kEsc});
   MenuBar();
   std::string out = report();
@@ -144,24 +149,29 @@ TEST_F(DataPrint, FromTheOtherPullDown) {
   EXPECT_NE(out.find(at({{4, "3"}, {7, "W"}, {17, "8.2"}, {31, "0.00"}}) + "\r\n"), std::string::npos);
 }
 
-// Refusals write nothing: output to the screen (52), case names the file lacks (41), "no" to
-// " O.K.?".
+// Refusals write nothing: output to the screen (52), case names the file lacks (40, the
+// window stays), "selected" while a selection is on (26), "no" to " O.K.?", Esc.
 TEST_F(DataPrint, RefusalsWriteNothing) {
   struct Case {
     int dest;
-    bool caseNames;
-    const char* answer;
+    int selection;
+    const char* typed;
     const char* message;
   };
-  for (const Case& c : {Case{1, false, " ", " Select output: printer or disk file"},
-                        Case{2, true, " ", " Case names not defined."}, Case{2, false, "n", nullptr}}) {
-    SCOPED_TRACE(c.dest * 10 + c.caseNames);
+  for (const Case& c : {Case{1, 1, " ", " Select output: printer or disk file"},
+                        Case{2, 1, "n \x1b", " Case names not defined."},
+                        Case{2, 2, "c\ry \x1b", " This option is not available now."},
+                        Case{2, 1, "\rn\x1b", nullptr}, Case{2, 1, "\x1b", nullptr}}) {
+    SCOPED_TRACE(c.typed);
     loadPeople(0);
     ZOR().outputDest = static_cast<std::int16_t>(c.dest);
-    type(c.answer);
-    PrintSettings s;
-    s.caseNames = c.caseNames;
-    EXPECT_EQ(PrintData(s), 1);
+    ZOR().selectionState = static_cast<std::int16_t>(c.selection);
+    for (const char* p = c.typed; *p; ++p) {
+      if (*p == '\r') keys({zor::testing::kEnter});
+      else if (*p == '\x1b') keys({zor::testing::kEsc});
+      else type(std::string(1, *p));
+    }
+    EXPECT_EQ(PrintData(), 1);
     if (c.message) {
       EXPECT_TRUE(shown(c.message));
     }
