@@ -9,6 +9,7 @@
 #include "datamgmt/sort.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
+#include "library/msgs.h"
 #include "library/names.h"
 #include "library/prtlin.h"
 #include "library/scrutil.h"
@@ -49,15 +50,19 @@ std::vector<int> chosen(const zorfil::DataFile& f, const std::vector<int>& varia
   return all;
 }
 
-// Prints the lines; 1 when the output failed.
-int printLines(const std::vector<std::string>& lines) {
-  for (const auto& line : lines) {
+// Prints the lines, with the progress bar when asked; 1 when the output failed.
+int printLines(const std::vector<std::string>& lines, bool progress = false) {
+  if (progress) PROGRS(static_cast<std::int32_t>(lines.size()));
+  int failed = 0;
+  for (std::size_t i = 0; i < lines.size() && !failed; ++i) {
     CLRBUF();
-    std::memcpy(B1().line, line.data(), std::min(line.size(), sizeof B1().line));
+    std::memcpy(B1().line, lines[i].data(), std::min(lines[i].size(), sizeof B1().line));
     PRTLIN();
-    if (ZOR().outputDest == 1) return 1;
+    failed = ZOR().outputDest == 1;
+    if (progress) TERMOM(static_cast<std::int32_t>(i + 1));
   }
-  return 0;
+  if (progress) DSTOP();
+  return failed;
 }
 
 // Refused while the output goes to the screen.
@@ -188,7 +193,7 @@ int printData(const PrintSettings& s) {
   if (ZOR().outputDest == 1) return 1;
   const auto& f = DM().file;
   if (ReportHead(f, currentName())) return 1;
-  int failed = printLines(DataLines(f, s, B().lineWidth));
+  int failed = printLines(DataLines(f, s, B().lineWidth), true);
   BLNKLN();
   return failed;
 }
