@@ -96,6 +96,20 @@ TEST_F(DataPrint, DataSheetWithCaseNamesInColumnsOfEight) {
                       }));
 }
 
+// The window's "a" and "w": text values in the variables' own widths.
+TEST_F(DataPrint, WindowTextValuesAndOwnWidths) {
+  loadPeople(0);
+  type("aw");
+  keys({zor::testing::kEnter});
+  type("y");
+  EXPECT_EQ(PrintData(), 0);
+  EXPECT_EQ(report(), expected({
+                          at({{1, "CASE"}, {6, "AGE"}, {13, "SEX"}, {24, "W"}}),
+                          at({{4, "1"}, {6, "31."}, {10, "FEMALE"}, {21, "1.50"}}),
+                          at({{4, "2"}, {12, "MALE"}}),
+                      }));
+}
+
 TEST_F(DataPrint, SpecificationTable) {
   loadPeople(0);
   keys({zor::testing::kEnter});
