@@ -167,6 +167,7 @@ std::vector<std::string> DataLines(const zorfil::DataFile& f, const PrintSetting
 
 std::vector<std::string> SpecLines(const zorfil::DataFile& f, const std::vector<int>& variables, int lineWidth) {
   // No, Name, Format, MD Code, Long Label at columns 1, 7, 17, 25 and 37.
+  constexpr int kLabelColumn = 37;
   auto row = [lineWidth](const std::string& no, const std::string& name, const std::string& format,
                          const std::string& md, const std::string& label) {
     std::string line = rightIn(no, 4) + "  " + leftIn(name, 8) + "  " + leftIn(format, 6) + "  " + rightIn(md, 10) +
@@ -181,7 +182,11 @@ std::vector<std::string> SpecLines(const zorfil::DataFile& f, const std::vector<
                          ? trimmed(formatReal(var.missing.toDouble(), 10, var.decimals))
                          : std::string();
     md.erase(0, md.find_first_not_of(' '));
-    lines.push_back(row(std::to_string(v), nameOf(var), format, md, var.longLabel));
+    // A label longer than the line goes on in the label column of the following lines.
+    const std::size_t room = static_cast<std::size_t>(std::max(lineWidth - kLabelColumn + 1, 1));
+    std::string label = var.longLabel;
+    lines.push_back(row(std::to_string(v), nameOf(var), format, md, label.substr(0, room)));
+    for (std::size_t at = room; at < label.size(); at += room) lines.push_back(row("", "", "", "", label.substr(at, room)));
   }
   return lines;
 }

@@ -163,6 +163,19 @@ TEST_F(DataPrint, FromTheOtherPullDown) {
   EXPECT_NE(out.find(at({{4, "3"}, {7, "W"}, {17, "8.2"}, {31, "0.00"}}) + "\r\n"), std::string::npos);
 }
 
+// A long label wider than the line goes on under itself.
+TEST_F(DataPrint, LongLabelContinues) {
+  loadPeople(0);
+  DM().file.variables[0].longLabel = "Age in completed years";
+  auto lines = SpecLines(DM().file, {1}, 46);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       at({{3, "No"}, {7, "Name"}, {17, "Format"}, {28, "MD Code"}, {37, "Long Label"}}),
+                       at({{4, "1"}, {7, "AGE"}, {17, "3.0"}, {29, "-9999."}, {37, "Age in com"}}),
+                       at({{37, "pleted yea"}}),
+                       at({{37, "rs"}}),
+                   }));
+}
+
 // Refusals write nothing: output to the screen (52), case names the file lacks (40, the
 // window stays), "selected" while a selection is on (26), "no" to " O.K.?", Esc.
 TEST_F(DataPrint, RefusalsWriteNothing) {
