@@ -8,6 +8,7 @@
 #include "datamgmt/create.h"
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/dmprint.h"
 #include "datamgmt/grid.h"
 #include "datamgmt/merge.h"
 #include "datamgmt/sort.h"
@@ -147,12 +148,10 @@ int headerItem() {
   return kStay;
 }
 
+template <int (*Feature)()>
 int printItem() {
-  if (ZOR().outputDest == 1) {
-    ErrMsg(52);
-    return kStay;
-  }
-  return notAvailable();
+  Feature();
+  return kStay;
 }
 
 // A whole-file feature; the grid shows its result.
@@ -188,8 +187,8 @@ const std::vector<Entry>& entries(int which) {
       {{"w - Weight (F2)", notAvailable, true},
        {"s - Select (F8)", notAvailable, true},
        {"h - Header line", headerItem, true},
-       {"d - print Data", printItem, true},
-       {"p - Print specs", printItem, true},
+       {"d - print Data", printItem<PrintData>, true},
+       {"p - Print specs", printItem<PrintSpecs>, true},
        {"c - DOS Command", dosItem, false}},
       {},
   };
