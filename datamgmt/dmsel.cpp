@@ -74,6 +74,25 @@ int askName(std::string& name, const char* title, int review) {
   return 0;
 }
 
+// Reads the open selection file and closes it: readSelFile's result.
+int readAndClose(int handle, basic::SelFileHead& head, SELREC& rec) {
+  std::int64_t position = 0;
+  int result = basic::readSelFile(reader(handle, position), head, rec, static_cast<int>(DM().file.variables.size()),
+                                  DM().file.width);
+  FCLOSE(handle);
+  FERROR() = 0;
+  return result;
+}
+
+// The record read becomes the selection in force, switched on.
+void adopt(const std::string& name, const basic::SelFileHead& head, const SELREC& rec) {
+  includ().rec = rec;
+  setSelectionName(name);
+  selectionText().assign(head.header, sizeof head.header);
+  markChanged(false);
+  selectionActive() = true;
+}
+
 }  // namespace
 
 int LoadSelection(const std::string& name) {
@@ -92,12 +111,9 @@ int LoadSelection(const std::string& name) {
       return 1;
     }
   }
-  std::int64_t position = 0;
   basic::SelFileHead head;
   SELREC rec;
-  int result = basic::readSelFile(reader(handle, position), head, rec, static_cast<int>(DM().file.variables.size()), DM().file.width);
-  FCLOSE(handle);
-  FERROR() = 0;
+  int result = readAndClose(handle, head, rec);
   if (result == 3) {
     ErrMsg(94);
     return 1;
@@ -107,11 +123,7 @@ int LoadSelection(const std::string& name) {
     return 1;
   }
   // Only a record that was read replaces the selection in force.
-  includ().rec = rec;
-  setSelectionName(name);
-  selectionText().assign(head.header, sizeof head.header);
-  markChanged(false);
-  selectionActive() = true;
+  adopt(name, head, rec);
   return 0;
 }
 
@@ -149,12 +161,32 @@ int SaveSelection(const std::string& name) {
   return 0;
 }
 
+int PendingSelection() {
+  auto& zor = ZOR();
+  if (zor.selectionState != 3) return 1;
+  zor.selectionState = 1;
+  selectionActive() = false;
+  std::string name = selectionName();
+  int handle = -1;
+  if (OpenCheck(handle, name, zorfil::Kind::SELCND)) return 1;
+  basic::SelFileHead head;
+  SELREC rec;
+  if (readAndClose(handle, head, rec) != 0) return 1;
+  adopt(name, head, rec);
+  return 0;
+}
+
 namespace {
 
 void saveAs() {
   std::string name = selectionName();
   for (;;) {
     if (askName(name, " Save select as: ", 0)) return;
+    // Never over the data file being worked on.
+    if (SameFile(name, currentName()) || IsWorkFile(name)) {
+      ErrMsg(6);
+      continue;
+    }
     if (FileExists(name) && !SameFile(name, selectionName())) {
       if (!ConfirmMsg(0)) continue;
       DeleteFile(name);

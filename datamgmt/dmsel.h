@@ -14,6 +14,9 @@ std::string& selectionText();
 // Loads the named selection file for the loaded data file: 0 loaded (state 3, selection on),
 // 1 failed (reported; the previous selection stays), -1 Esc at the save question.
 int LoadSelection(const std::string& name);
+// At program start: the selection file named in the ZOR block when the state is 3, taken
+// without questions; one of another width is dropped silently. 0 loaded.
+int PendingSelection();
 // Writes the condition in memory as the named selection file: 0 saved (state 3), 1 failed.
 int SaveSelection(const std::string& name);
 

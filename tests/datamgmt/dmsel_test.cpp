@@ -148,6 +148,33 @@ TEST_F(Selection, UnsavedConditionIsOfferedBeforeLoading) {
   EXPECT_EQ(std::string(ZOR().selectionFileName), "young.sel");
 }
 
+TEST_F(Selection, NeverSavedOverTheDataFile) {
+  includ().rec = compiled("V1<22", 3, 4);
+  std::string data = TempDir::read("d.zor");
+  type("ad.zor\r ");   // the data file: refused, the name box again
+  type("\x1b\r");      // Esc, close
+  datmgmt::SelectCases(8, 30);
+  EXPECT_TRUE(shown(" Cannot create file."));
+  EXPECT_EQ(TempDir::read("d.zor"), data);
+}
+
+TEST_F(Selection, PendingFileAtStart) {
+  struct Case {
+    int width;
+    int result;
+    bool active;
+  };
+  for (const Case c : {Case{4, 0, true}, Case{8, 1, false}}) {
+    writeSel("p.sel", c.width, "V1<=21");
+    std::strcpy(ZOR().selectionFileName, "p.sel");
+    ZOR().selectionState = 3;
+    EXPECT_EQ(datmgmt::PendingSelection(), c.result) << c.width;
+    EXPECT_EQ(datmgmt::selectionActive(), c.active);
+    EXPECT_EQ(ZOR().selectionState, c.active ? 3 : 1);
+    EXPECT_FALSE(shown("different global representation."));  // dropped without a message
+  }
+}
+
 TEST_F(Selection, StatusToggles) {
   type("ss\r");
   datmgmt::SelectCases(8, 30);
