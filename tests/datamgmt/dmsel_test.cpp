@@ -175,6 +175,19 @@ TEST_F(Selection, PendingFileAtStart) {
   }
 }
 
+TEST_F(Selection, EnterSaveEditCycle) {
+  type("eV1<22\ry");  // a condition entered: changed, applied
+  type("ac\r\r ");    // saved, the description kept
+  type("eV2>0\ry");   // edited again
+  type("\r");
+  datmgmt::SelectCases(8, 30);
+  EXPECT_EQ(ZOR().selectionState, 2);
+  EXPECT_TRUE(datmgmt::DM().selectionChanged);
+  EXPECT_TRUE(datmgmt::selectionActive());
+  EXPECT_EQ(std::string(includ().rec.text, 5), "V2>0 ");
+  EXPECT_EQ(TempDir::read("c.SEL").substr(512), recordBytes(compiled("V1<22", 3, 4), 4));
+}
+
 TEST_F(Selection, StatusToggles) {
   type("ss\r");
   datmgmt::SelectCases(8, 30);
