@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "datamgmt/dmmain.h"
 #include "datamgmt/dmsel.h"
 #include "library/expcmp.h"
 #include "library/selrec.h"
@@ -186,6 +187,19 @@ TEST_F(Selection, EnterSaveEditCycle) {
   EXPECT_TRUE(datmgmt::selectionActive());
   EXPECT_EQ(std::string(includ().rec.text, 5), "V2>0 ");
   EXPECT_EQ(TempDir::read("c.SEL").substr(512), recordBytes(compiled("V1<22", 3, 4), 4));
+}
+
+TEST_F(Selection, ReachedFromTheOtherPullDown) {
+  type("o");                 // Other
+  type("ss\r");              // Select: status on, close
+  keys({0x3C00});            // F2: the weight window
+  type("\r");
+  keys({kEsc, kEsc});        // out of the pull-down, way out
+  datmgmt::MenuBar();
+  EXPECT_TRUE(shown(" SELECT CASES: "));
+  EXPECT_TRUE(shown(" Define weight: "));
+  EXPECT_TRUE(shown("NONE"));
+  EXPECT_TRUE(datmgmt::selectionActive());
 }
 
 TEST_F(Selection, StatusToggles) {
