@@ -93,6 +93,8 @@ void adopt(const std::string& name, const basic::SelFileHead& head, const SELREC
   selectionActive() = true;
 }
 
+void saveAs();
+
 }  // namespace
 
 int LoadSelection(const std::string& name) {
@@ -106,9 +108,12 @@ int LoadSelection(const std::string& name) {
       FCLOSE(handle);
       return -1;
     }
-    if (answer == 1 && SaveSelection(selectionName())) {
+    // A condition never saved asks for its name first.
+    bool saved = answer == 0 || (selectionName().empty() ? (saveAs(), zor.selectionState == 3)
+                                                         : SaveSelection(selectionName()) == 0);
+    if (!saved) {
       FCLOSE(handle);
-      return 1;
+      return -1;
     }
   }
   basic::SelFileHead head;
@@ -208,7 +213,7 @@ void load() {
   std::string name = selectionName();
   for (;;) {
     if (askName(name, " Enter select file name ", 1)) return;
-    if (LoadSelection(name) != 1) return;
+    if (LoadSelection(name) == 0) return;
   }
 }
 

@@ -49,6 +49,7 @@ class Selection : public DataManagerTest {
     ASSERT_TRUE(load("d.zor"));
     includ() = INCLUD{};
     datmgmt::selectionActive() = false;
+    datmgmt::DM().selectionChanged = false;
     datmgmt::selectionText() = std::string(80, ' ');
     std::memset(ZOR().selectionFileName, 0, sizeof ZOR().selectionFileName);
     ZOR().weightVariable = -1;
@@ -200,6 +201,21 @@ TEST_F(Selection, ReachedFromTheOtherPullDown) {
   EXPECT_TRUE(shown(" Define weight: "));
   EXPECT_TRUE(shown("NONE"));
   EXPECT_TRUE(datmgmt::selectionActive());
+}
+
+TEST_F(Selection, UnnamedConditionAsksForItsNameBeforeLoading) {
+  writeSel("young.sel", 4, "V1<=21");
+  includ().rec = compiled("V2>0", 3, 4);
+  ZOR().selectionState = 2;
+  type("ymine\r\r ");  // save: name, description, O.K.
+  EXPECT_EQ(datmgmt::LoadSelection("young.sel"), 0);
+  EXPECT_EQ(TempDir::read("mine.SEL").substr(512), recordBytes(compiled("V2>0", 3, 4), 4));
+  ZOR().selectionState = 2;
+  std::memset(ZOR().selectionFileName, 0, sizeof ZOR().selectionFileName);
+  type("y\x1b");         // Esc at the name: nothing loaded
+  EXPECT_EQ(datmgmt::LoadSelection("young.sel"), -1);
+  EXPECT_EQ(ZOR().selectionState, 2);
+  EXPECT_EQ(std::string(ZOR().selectionFileName), "");
 }
 
 TEST_F(Selection, StatusToggles) {
