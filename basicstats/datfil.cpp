@@ -12,7 +12,7 @@
 #include "basicstats/hdrchk.h"
 #include "basicstats/modblk.h"
 #include "basicstats/selfile.h"
-#include "basicstats/selrec.h"
+#include "library/selrec.h"
 #include "basicstats/specsc.h"
 #include "library/editln.h"
 #include "library/filmem.h"

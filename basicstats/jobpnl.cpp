@@ -14,7 +14,7 @@
 #include "basicstats/rdcase.h"
 #include "basicstats/resbrw.h"
 #include "basicstats/selfile.h"
-#include "basicstats/selrec.h"
+#include "library/selrec.h"
 #include "basicstats/specsc.h"
 #include "library/editln.h"
 #include "library/expcmp.h"

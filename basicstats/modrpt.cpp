@@ -11,7 +11,7 @@
 #include <set>
 
 #include "basicstats/modblk.h"
-#include "basicstats/selrec.h"
+#include "library/selrec.h"
 #include "basicstats/tablay.h"
 #include "library/expcmp.h"
 #include "library/zorblk.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "basicstats/modblk.h"
-#include "basicstats/selrec.h"
+#include "library/selrec.h"
 #include "library/brkcap.h"
 #include "library/conv.h"
 #include "library/coutprn.h"

@@ -9,7 +9,7 @@
 #include "basicstats/hdrchk.h"
 #include "basicstats/modblk.h"
 #include "basicstats/rdcase.h"
-#include "basicstats/selrec.h"
+#include "library/selrec.h"
 #include "library/editln.h"
 #include "library/filmem.h"
 #include "library/msgs.h"

@@ -9,6 +9,7 @@
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/dmprint.h"
+#include "datamgmt/dmsel.h"
 #include "datamgmt/grid.h"
 #include "datamgmt/merge.h"
 #include "datamgmt/sort.h"
@@ -48,6 +49,16 @@ bool loaded() { return ZOR().dataFileState == 3; }
 // A feature of the item that this program does not have yet.
 int notAvailable() {
   ErrMsg(26);
+  return kStay;
+}
+
+int weightItem() {
+  DefineWeight(8, 30);
+  return kStay;
+}
+
+int selectItem() {
+  SelectCases(8, 30);
   return kStay;
 }
 
@@ -184,8 +195,8 @@ const std::vector<Entry>& entries(int which) {
        {"g - Global rep.", fileFeature<ChangeRepresentation>, true}},
       {{"d - Data  (F7)", browseData, true}, {"s - Specs (F10)", browseSpecs, true}},
       {{"d - Data", editData, true}, {"s - Specs", editSpecs, true}},
-      {{"w - Weight (F2)", notAvailable, true},
-       {"s - Select (F8)", notAvailable, true},
+      {{"w - Weight (F2)", weightItem, true},
+       {"s - Select (F8)", selectItem, true},
        {"h - Header line", headerItem, true},
        {"d - print Data", printItem<PrintData>, true},
        {"p - Print specs", printItem<PrintSpecs>, true},
@@ -264,8 +275,17 @@ int runPulldown(int which) {
       }
       if (key == scan::Up) highlight = (highlight + n - 1) % n;
       if (key == scan::Down) highlight = (highlight + 1) % n;
-      if (key == 0x3C || key == 0x42) notAvailable();  // F2 weight, F8 selection
-      if (key == 0x10) alphaItem();                    // Alt+Q text values
+      if (key == 0x10) alphaItem();  // Alt+Q text values
+      if (key == 0x3C || key == 0x42) {  // F2 weight, F8 selection
+        if (!loaded()) {
+          ErrMsg(11);
+        } else {
+          RETRSC();
+          key == 0x3C ? weightItem() : selectItem();
+          drawBar(which);
+          CADREC(top, left, width, height, 1);
+        }
+      }
       if (key == 0x41 || key == scan::F10) {           // F7 data sheet, F10 specifications
         RETRSC();
         if (!loaded()) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "basicstats/modblk.h"
-#include "basicstats/selrec.h"
+#include "library/selrec.h"
 #include "library/expcmp.h"
 #include "tests/basicstats/datafile_support.h"
 

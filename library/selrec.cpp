@@ -1,7 +1,7 @@
 // Selection records: check, file transfer and evaluation. All file fields are moved byte
 // by byte in little-endian order; values are compared under IEEE rules, so a special code
 // (a NaN pattern) satisfies only "<>".
-#include "basicstats/selrec.h"
+#include "library/selrec.h"
 
 #include <algorithm>
 #include <bit>

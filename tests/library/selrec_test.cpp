@@ -1,6 +1,6 @@
 // Selection records: evaluation over tables of cases, refusal of damaged records, and
 // selection-conditions files against fixtures made by the test's own writer.
-#include "basicstats/selrec.h"
+#include "library/selrec.h"
 
 #include <gtest/gtest.h>
 
