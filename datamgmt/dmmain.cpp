@@ -378,7 +378,14 @@ void ReopenDataFile() {
 bool WayOut() {
   if (!offerSave()) return false;
   if (DM().selectionChanged) {
-    if (AskSave(3) == -1) return false;
+    const int answer = AskSave(3);
+    if (answer == -1) return false;
+    if (answer == 1) {
+      // Saved under the selection file's name; a failure (no usable name) keeps the program.
+      std::string name(ZOR().selectionFileName, sizeof ZOR().selectionFileName);
+      while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+      if (SaveSelection(name) != 0) return false;
+    }
     DM().selectionChanged = false;
   }
   // The data file stays named and open for the next program of the suite.
@@ -428,6 +435,7 @@ void DataMain() {
   NORMAL();
   CLSSUB(1, 1, 80, LINEND(0));
   ReopenDataFile();
+  if (loaded()) PendingSelection();  // the selection file the previous program left in force
   if (loaded()) showGrid();
   MenuBar();
   if (switched) NewScreen();
