@@ -14,7 +14,6 @@
 #include "basicstats/pairs.h"
 #include "basicstats/twolst.h"
 #include "basicstats/modmsg.h"
-#include "basicstats/pendbas.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/sqrmat.h"
 #include "library/expcmp.h"
@@ -167,7 +166,6 @@ int squareMatrix(SquareKind kind, Shape shape = Shape::Square) {
   e.jobopt.threshold = jo.threshold;
   e.jobopt.firstShow = jo.firstShow != 0;
   VarList list;
-  std::vector<std::string> names;
   std::string packed;
   // One list; two lists: the row list, then the column list; pairs: the distinct variables.
   std::vector<std::int16_t> variables;
@@ -197,10 +195,8 @@ int squareMatrix(SquareKind kind, Shape shape = Shape::Square) {
     const auto& md = pf.missing[static_cast<std::size_t>(v - 1)];
     std::memcpy(code.data(), md.data(), std::min<std::size_t>(md.size(), 8));
     list.mdcode.push_back(code);
-    names.push_back(pf.names[static_cast<std::size_t>(v - 1)]);
-    packed += names.back();
+    packed += pf.names[static_cast<std::size_t>(v - 1)];
   }
-  setMatrixNames(names);
   const auto& z = ZOR();
   const auto& rec = includ().rec;
   ResPanel panel;

@@ -10,7 +10,6 @@
 #include "basicstats/datfil.h"
 #include "basicstats/modblk.h"
 #include "basicstats/modrpt.h"
-#include "basicstats/pendbas.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/resbrw.h"
 #include "basicstats/selfile.h"
