@@ -20,12 +20,12 @@ void writeSurvey(const std::string& dir) {
   TempDir::write(dir + "/survey.zor", f.build());
 }
 
-void chooseFile(const Tmux& tmux) {
+void chooseFile(const Tmux& tmux, const std::string& name = "survey.zor", const std::string& shown = "survey.zor") {
   tmux.send("F1");
   ASSERT_TRUE(tmux.waitFor("Enter DATA file name"));
-  tmux.send("survey.zor", true);
+  tmux.send(name, true);
   tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor("survey.zor"));
+  ASSERT_TRUE(tmux.waitFor(shown));
 }
 
 // The square correlation job of all variables, up to its execution.
@@ -140,11 +140,7 @@ TEST(ZorBasInTmux, IndependentTTestAndTwoListMatrixFromThePanel) {
   TempDir::write(dir.path() + "/groups.zor", f.build());
   Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path());
   ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
-  tmux.send("F1");
-  ASSERT_TRUE(tmux.waitFor("Enter DATA file name"));
-  tmux.send("groups.zor", true);
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor("7 cases"));
+  chooseFile(tmux, "groups.zor", "7 cases");
   tmux.send("i");
   ASSERT_TRUE(tmux.waitFor("T-Test for independent samples"));
   const std::pair<const char*, const char*> fields[] = {{"i", "1"}, {"a", "1"}};
