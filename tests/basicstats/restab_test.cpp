@@ -14,6 +14,7 @@
 #include "library/zorblk.h"
 #include "platform/clock.h"
 #include "tests/library/screen_support.h"
+#include "tests/support/report_file.h"
 #include "tests/support/tempdir.h"
 
 using namespace zor;
@@ -81,17 +82,9 @@ class TablePrint : public zor::testing::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    previousClock_ = platform::setClockSource([] {
-      platform::ClockReading r;
-      r.year = 2026, r.month = 12, r.day = 6, r.hour = 9, r.minute = 5, r.second = 7;
-      return r;
-    });
+    previousClock_ = platform::setClockSource(zor::testing::reportClock());
+    zor::testing::setReportTitles("Job");
     auto& z = ZOR();
-    std::memset(z.programTitle, ' ', 50);
-    std::memcpy(z.programTitle, "ZOR/3:  BASIC STATISTICS", 24);
-    z.programTitleLength = 24;
-    std::memset(z.jobHeader, ' ', sizeof z.jobHeader);
-    std::memcpy(z.jobHeader, "Job", 3);
     std::memcpy(z.lowerModuleText, "zor/3:  basic   stats   ", 24);
     char* raw = reinterpret_cast<char*>(&z);
     for (auto [offset, text] : {std::pair{706, "standard"}, {770, "crossprd"}, {834, "mode"}}) {
@@ -100,21 +93,8 @@ class TablePrint : public zor::testing::ScreenTest {
     }
     z.headerOptions = 0;
     z.reportStyle = 2;
-    z.outputDest = 2;
-    auto& b = B();
-    b.lineWidth = 79;
-    b.linesUsed = 1;
-    b.pageNumber = 1;
-    b.pageEject = 0x0C0D;
-    b.charStyle = 2;
-    b.linesPerPage = 60;
-    b.outputUnit = 6;
-    resetEject();
+    zor::testing::openDiskReport(60, 2, "table.d");
     PRNDSK();
-    char name[40];
-    std::memset(name, ' ', 40);
-    std::memcpy(name, "table.d", 7);
-    CREATF(6, name);
     layout(8, 8, 8, 9, 10);
     TABLAY().standardMode = 1;
     SIGBLK() = SigBlock{};

@@ -10,6 +10,7 @@
 #include "library/filmem.h"
 #include "library/prtlin.h"
 #include "tests/datamgmt/dm_support.h"
+#include "tests/support/report_file.h"
 #include "tests/support/zorfil_fixture.h"
 
 using namespace zor;
@@ -44,21 +45,7 @@ class DataPrint : public zor::testing::DataManagerTest {
   void SetUp() override {
     DataManagerTest::SetUp();
     ZOR().reportStyle = 1;
-    ZOR().outputDest = 2;
-    auto& b = B();
-    b.lineWidth = 79;
-    b.linesUsed = 1;
-    b.pageNumber = 1;
-    b.pageEject = 0x0C0D;
-    b.charStyle = 1;
-    b.linesPerPage = 60;
-    b.outputUnit = 6;
-    resetEject();
-    char name[40];
-    std::memset(name, ' ', 40);
-    std::memcpy(name, "report.d", 8);
-    CREATF(6, name);
-    ASSERT_NE(DISK().handle(6), -1);
+    ASSERT_TRUE(zor::testing::openDiskReport(60, 1));
   }
   void TearDown() override {
     ENDFIL(6);

@@ -159,22 +159,13 @@ TEST_F(SortDialog, TheProcessPullDownStartsIt) {
 
 #include "library/coutprn.h"
 #include "library/filmem.h"
+#include "tests/support/report_file.h"
 
 namespace zor::testing {
 namespace {
 
 TEST_F(SortDialog, ReportToADiskFile) {
-  ZOR().outputDest = 2;
-  auto& b = B();
-  b.lineWidth = 79;
-  b.linesUsed = 1;
-  b.linesPerPage = 60;
-  b.outputUnit = 6;
-  char name[40];
-  std::memset(name, ' ', 40);
-  std::memcpy(name, "report.d", 8);
-  CREATF(6, name);
-  ASSERT_NE(DISK().handle(6), -1);
+  ASSERT_TRUE(zor::testing::openDiskReport(60, B().charStyle));
   type("k2\rom\r");  // C descending by texts
   type("k0\r\r");    // then the case names
   type("\ry");

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/printer.h"
 #include "tests/support/headless.h"
+#include "tests/support/report_file.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/zorfil_fixture.h"
 
@@ -24,32 +25,10 @@ class Report : public zor::testing::HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    previousClock_ = platform::setClockSource([] {
-      platform::ClockReading r;
-      r.year = 2026, r.month = 12, r.day = 6, r.hour = 9, r.minute = 5, r.second = 7;
-      return r;
-    });
-    auto& z = ZOR();
-    std::memset(z.programTitle, ' ', 50);
-    std::memcpy(z.programTitle, "ZOR/3:  BASIC STATISTICS", 24);
-    z.programTitleLength = 24;
-    std::memset(z.jobHeader, ' ', sizeof z.jobHeader);
-    std::memcpy(z.jobHeader, "Quarterly sales", 15);
-    z.headerOptions = 0;
-    z.outputDest = 2;
-    auto& b = B();
-    b.lineWidth = 79;
-    b.linesUsed = 1;
-    b.pageNumber = 1;
-    b.pageEject = 0x0C0D;
-    b.linesPerPage = 8;
-    b.outputUnit = 6;
-    resetEject();
-    char name[40];
-    std::memset(name, ' ', 40);
-    std::memcpy(name, "report.d", 8);
-    CREATF(6, name);
-    ASSERT_NE(DISK().handle(6), -1);
+    previousClock_ = platform::setClockSource(zor::testing::reportClock());
+    zor::testing::setReportTitles("Quarterly sales");
+    ZOR().headerOptions = 0;
+    ASSERT_TRUE(zor::testing::openDiskReport(8, B().charStyle));
   }
   void TearDown() override {
     ENDFIL(6);
