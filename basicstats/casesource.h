@@ -65,4 +65,21 @@ inline float valueAsFloat(const std::uint8_t* p, int width) {
   return static_cast<float>(valueAsDouble(p, width));
 }
 
+// Rewinds the source and hands every case to be used to use(rec), with the engine's case
+// weights set from it first; false when the source stopped (a read error or a break).
+template <class Eng, class Use>
+bool forEachCase(Eng& e, CaseSource& src, Use&& use) {
+  CaseRecord rec;
+  src.DATRWD();
+  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
+    const int rc = src.RDCASE(caseno, rec);
+    if (rc == 2) return false;
+    if (rc == 1) continue;
+    e.wght.w4 = rec.w4;
+    e.wght.w8 = rec.w8;
+    use(static_cast<const CaseRecord&>(rec));
+  }
+  return true;
+}
+
 }  // namespace zor::basic

@@ -201,40 +201,34 @@ int casewisePass(Engine& e, CaseSource& src, const VarList& list, const PairShap
                  T* v, T* como) {
   const int nv = list.size(), width = src.width();
   std::vector<T> x(nv), prev(nv, T(0)), dx(nv), t(nv);
-  CaseRecord rec;
-  src.DATRWD();
-  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
-    const int rc = src.RDCASE(caseno, rec);
-    if (rc == 2) return 2;
-    if (rc == 1) continue;
-    e.wght.w4 = rec.w4;
-    e.wght.w8 = rec.w8;
-    const T w = sizeof(T) == 4 ? T(rec.w4) : T(rec.w8);
-    e.jobopt.totalWeight += static_cast<double>(w);
-    if (!fetchAll(rec, list, width, x.data())) continue;
-    double newW;
-    for (int i = 0; i < nv; ++i) dx[i] = x[i] - prev[i];
-    if constexpr (sizeof(T) == 4) {
-      float ratio;
-      WADD4(e.wght, e.jobopt.validWeight, newW, ratio);
-      for (int i = 0; i < nv; ++i) {
-        float newMean;
-        PMUPD4(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
-        t[i] = (x[i] - newMean) * w;
+  if (!forEachCase(e, src, [&](const CaseRecord& rec) {
+      const T w = sizeof(T) == 4 ? T(rec.w4) : T(rec.w8);
+      e.jobopt.totalWeight += static_cast<double>(w);
+      if (!fetchAll(rec, list, width, x.data())) return;
+      double newW;
+      for (int i = 0; i < nv; ++i) dx[i] = x[i] - prev[i];
+      if constexpr (sizeof(T) == 4) {
+        float ratio;
+        WADD4(e.wght, e.jobopt.validWeight, newW, ratio);
+        for (int i = 0; i < nv; ++i) {
+          float newMean;
+          PMUPD4(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
+          t[i] = (x[i] - newMean) * w;
+        }
+        casewiseRows4(como, dx.data(), t.data(), sh);
+      } else {
+        double ratio;
+        WADD8(e.wght, e.jobopt.validWeight, newW, ratio);
+        for (int i = 0; i < nv; ++i) {
+          double newMean;
+          PMUPD8(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
+          t[i] = (x[i] - newMean) * w;
+        }
+        casewiseRows8(como, dx.data(), t.data(), sh);
       }
-      casewiseRows4(como, dx.data(), t.data(), sh);
-    } else {
-      double ratio;
-      WADD8(e.wght, e.jobopt.validWeight, newW, ratio);
-      for (int i = 0; i < nv; ++i) {
-        double newMean;
-        PMUPD8(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
-        t[i] = (x[i] - newMean) * w;
-      }
-      casewiseRows8(como, dx.data(), t.data(), sh);
-    }
-    for (int i = 0; i < nv; ++i) prev[i] = mean[i];
-  }
+      for (int i = 0; i < nv; ++i) prev[i] = mean[i];
+      }))
+    return 2;
   return 0;
 }
 
@@ -307,30 +301,24 @@ int standardizedPass(Engine& e, CaseSource& src, const VarList& list, SquareArra
   std::vector<unsigned char> valid(static_cast<std::size_t>(nv));
   const PairState<double> st{a.weight.data(), a.rowMean8.data(), a.rowV8.data(),
                              a.colMean8.data(), a.colV8.data(), a.como8.data()};
-  CaseRecord rec;
-  src.DATRWD();
-  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
-    const int rc = src.RDCASE(caseno, rec);
-    if (rc == 2) return 1;
-    if (rc == 1) continue;
-    e.wght.w4 = rec.w4;
-    e.wght.w8 = rec.w8;
-    const double w = rec.w8;
-    e.jobopt.totalWeight += w;
-    const bool paired = fetchPairwise(rec, list, a.shape, width, z.data(), valid.data(), MARK8,
-                                      [mu, s](const std::uint8_t* p, int w8, int i) {
-                                        return (valueAsDouble(p, w8) - mu[i]) / s[i];
-                                      });
-    pairRows8(st, z.data(), valid.data(), a.shape, w);
-    for (int i = 0; i < nv; ++i) {
-      if (!valid[i]) continue;
-      const int kd = a.shape.diag(i);
-      double newW, ratio, old;
-      WADD8(e.wght, a.weight[kd], newW, ratio);
-      PMUPD8(e.wght, z[i], a.rowMean8[kd], a.rowV8[kd], newW, ratio, old, false);
-    }
-    if (paired) e.jobopt.validWeight += w;
-  }
+  if (!forEachCase(e, src, [&](const CaseRecord& rec) {
+      const double w = rec.w8;
+      e.jobopt.totalWeight += w;
+      const bool paired = fetchPairwise(rec, list, a.shape, width, z.data(), valid.data(), MARK8,
+                                        [mu, s](const std::uint8_t* p, int w8, int i) {
+                                          return (valueAsDouble(p, w8) - mu[i]) / s[i];
+                                        });
+      pairRows8(st, z.data(), valid.data(), a.shape, w);
+      for (int i = 0; i < nv; ++i) {
+        if (!valid[i]) continue;
+        const int kd = a.shape.diag(i);
+        double newW, ratio, old;
+        WADD8(e.wght, a.weight[kd], newW, ratio);
+        PMUPD8(e.wght, z[i], a.rowMean8[kd], a.rowV8[kd], newW, ratio, old, false);
+      }
+      if (paired) e.jobopt.validWeight += w;
+      }))
+    return 1;
   return 0;
 }
 
@@ -403,55 +391,48 @@ int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, con
     exact = a.weight[k] == std::floor(a.weight[k]) && a.weight[k] <= 16777216.0;
   const PairState<float> st{wf.data(), a.rowMean.data(), a.rowSD.data(), a.colMean.data(),
                             a.colSD.data(), a.como.data()};
-  CaseRecord rec;
-  src.DATRWD();
-  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
-    const int rc = src.RDCASE(caseno, rec);
-    if (rc == 2) {
-      if (exact)
+  if (!forEachCase(e, src, [&](const CaseRecord& rec) {
+      const float w = rec.w4;
+      e.jobopt.totalWeight += static_cast<double>(w);
+      if (exact && !(w == std::floor(w) && e.jobopt.totalWeight <= 16777216.0)) {
+        exact = false;
         for (std::size_t k = 0; k < np; ++k) a.weight[k] = wf[k];
-      return 1;
-    }
-    if (rc == 1) continue;
-    e.wght.w4 = rec.w4;
-    e.wght.w8 = rec.w8;
-    const float w = rec.w4;
-    e.jobopt.totalWeight += static_cast<double>(w);
-    if (exact && !(w == std::floor(w) && e.jobopt.totalWeight <= 16777216.0)) {
-      exact = false;
+      }
+      const bool paired = fetchPairwise(rec, list, a.shape, width, z.data(), valid.data(), MARK4,
+                                        [](const std::uint8_t* p, int w4, int) {
+                                          return valueAsFloat(p, w4);
+                                        });
+      if (exact) {
+        pairRows4(st, z.data(), valid.data(), a.shape, w);
+        for (int i = 0; i < nv; ++i) {
+          if (!valid[i]) continue;
+          const int kd = a.shape.diag(i);
+          const float newW = wf[kd] + w;
+          const float ratio = wf[kd] / newW;
+          wf[kd] = newW;
+          float old;
+          PMUPD4(e.wght, z[i], a.rowMean[kd], a.rowSD[kd], newW, ratio, old, false);
+        }
+      } else {
+        a.shape.forPairs([&](int i, int j, int k) {
+          if (valid[i] && valid[j])
+            PMPAR4(e.wght, z[i], z[j], a.weight[k], a.rowMean[k], a.rowSD[k], a.colMean[k],
+                   a.colSD[k], a.como[k]);
+        });
+        for (int i = 0; i < nv; ++i) {
+          if (!valid[i]) continue;
+          const int kd = a.shape.diag(i);
+          double newW;
+          float ratio, old;
+          WADD4(e.wght, a.weight[kd], newW, ratio);
+          PMUPD4(e.wght, z[i], a.rowMean[kd], a.rowSD[kd], newW, ratio, old, false);
+        }
+      }
+      if (paired) e.jobopt.validWeight += static_cast<double>(w);
+      })) {
+    if (exact)
       for (std::size_t k = 0; k < np; ++k) a.weight[k] = wf[k];
-    }
-    const bool paired = fetchPairwise(rec, list, a.shape, width, z.data(), valid.data(), MARK4,
-                                      [](const std::uint8_t* p, int w4, int) {
-                                        return valueAsFloat(p, w4);
-                                      });
-    if (exact) {
-      pairRows4(st, z.data(), valid.data(), a.shape, w);
-      for (int i = 0; i < nv; ++i) {
-        if (!valid[i]) continue;
-        const int kd = a.shape.diag(i);
-        const float newW = wf[kd] + w;
-        const float ratio = wf[kd] / newW;
-        wf[kd] = newW;
-        float old;
-        PMUPD4(e.wght, z[i], a.rowMean[kd], a.rowSD[kd], newW, ratio, old, false);
-      }
-    } else {
-      a.shape.forPairs([&](int i, int j, int k) {
-        if (valid[i] && valid[j])
-          PMPAR4(e.wght, z[i], z[j], a.weight[k], a.rowMean[k], a.rowSD[k], a.colMean[k],
-                 a.colSD[k], a.como[k]);
-      });
-      for (int i = 0; i < nv; ++i) {
-        if (!valid[i]) continue;
-        const int kd = a.shape.diag(i);
-        double newW;
-        float ratio, old;
-        WADD4(e.wght, a.weight[kd], newW, ratio);
-        PMUPD4(e.wght, z[i], a.rowMean[kd], a.rowSD[kd], newW, ratio, old, false);
-      }
-    }
-    if (paired) e.jobopt.validWeight += static_cast<double>(w);
+    return 1;
   }
   if (exact)
     for (std::size_t k = 0; k < np; ++k) a.weight[k] = wf[k];
@@ -491,26 +472,20 @@ int KPAIR4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
 int KPASS1(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
   const int nv = list.size(), width = src.width();
   e.wght.doublePrecision = true;
-  CaseRecord rec;
-  src.DATRWD();
-  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
-    const int rc = src.RDCASE(caseno, rec);
-    if (rc == 2) return 2;
-    if (rc == 1) continue;
-    e.wght.w4 = rec.w4;
-    e.wght.w8 = rec.w8;
-    e.jobopt.totalWeight += rec.w8;
-    bool anyValid = false;
-    for (int i = 0; i < nv; ++i) {
-      const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
-      if (ISMISS(p, list.mdcode[i].data(), width)) continue;
-      anyValid = true;
-      double newW, ratio, old;
-      WADD48(e.wght, a.weight8[i], newW, ratio);
-      PMUPD8(e.wght, valueAsDouble(p, width), a.mean8[i], a.v8[i], newW, ratio, old, false);
-    }
-    if (anyValid) e.jobopt.validWeight += rec.w8;
-  }
+  if (!forEachCase(e, src, [&](const CaseRecord& rec) {
+      e.jobopt.totalWeight += rec.w8;
+      bool anyValid = false;
+      for (int i = 0; i < nv; ++i) {
+        const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
+        if (ISMISS(p, list.mdcode[i].data(), width)) continue;
+        anyValid = true;
+        double newW, ratio, old;
+        WADD48(e.wght, a.weight8[i], newW, ratio);
+        PMUPD8(e.wght, valueAsDouble(p, width), a.mean8[i], a.v8[i], newW, ratio, old, false);
+      }
+      if (anyValid) e.jobopt.validWeight += rec.w8;
+      }))
+    return 2;
   src.DATRWD();
   ENDPAS(e);
   std::vector<std::int32_t> rounded(static_cast<std::size_t>(nv));

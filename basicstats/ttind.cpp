@@ -108,42 +108,36 @@ int TTCMP(Engine& e, CaseSource& src, const TtindSplit& split, const VarList& de
   double Wc[2] = {0.0, 0.0};
   e.wght.doublePrecision = true;
   const bool pairwise = e.opt.pairwise;
-  CaseRecord rec;
-  src.DATRWD();
-  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
-    const int rc = src.RDCASE(caseno, rec);
-    if (rc == 2) return 1;
-    if (rc == 1) continue;
-    e.wght.w4 = rec.w4;
-    e.wght.w8 = rec.w8;
-    e.jobopt.totalWeight += rec.w8;
-    const std::uint8_t* gp = rec.values + static_cast<std::size_t>(split.slot) * static_cast<std::size_t>(width);
-    if (ISMISS(gp, split.mdcode.data(), width)) continue;
-    const float gv = valueAsFloat(gp, width);
-    const int g = gv == split.code1 ? 0 : gv == split.code2 ? 1 : -1;
-    if (g < 0) continue;
-    auto value = [&](int j) { return rec.values + static_cast<std::size_t>(deps.slot[static_cast<std::size_t>(j)]) * static_cast<std::size_t>(width); };
-    auto missing = [&](int j) { return ISMISS(value(j), deps.mdcode[static_cast<std::size_t>(j)].data(), width); };
-    bool anyValid = false;
-    double newW = 0.0, ratio = 0.0;
-    if (!pairwise) {
-      bool complete = true;
-      for (int j = 0; j < nv && complete; ++j) complete = !missing(j);
-      if (!complete) continue;
-      WADD48(e.wght, Wc[g], newW, ratio);
-      anyValid = true;
-    }
-    for (int j = 0; j < nv; ++j) {
-      if (pairwise) {
-        if (missing(j)) continue;
-        WADD48(e.wght, W[static_cast<std::size_t>(2 * j + g)], newW, ratio);
+  if (!forEachCase(e, src, [&](const CaseRecord& rec) {
+      e.jobopt.totalWeight += rec.w8;
+      const std::uint8_t* gp = rec.values + static_cast<std::size_t>(split.slot) * static_cast<std::size_t>(width);
+      if (ISMISS(gp, split.mdcode.data(), width)) return;
+      const float gv = valueAsFloat(gp, width);
+      const int g = gv == split.code1 ? 0 : gv == split.code2 ? 1 : -1;
+      if (g < 0) return;
+      auto value = [&](int j) { return rec.values + static_cast<std::size_t>(deps.slot[static_cast<std::size_t>(j)]) * static_cast<std::size_t>(width); };
+      auto missing = [&](int j) { return ISMISS(value(j), deps.mdcode[static_cast<std::size_t>(j)].data(), width); };
+      bool anyValid = false;
+      double newW = 0.0, ratio = 0.0;
+      if (!pairwise) {
+        bool complete = true;
+        for (int j = 0; j < nv && complete; ++j) complete = !missing(j);
+        if (!complete) return;
+        WADD48(e.wght, Wc[g], newW, ratio);
         anyValid = true;
       }
-      double old;
-      PMUPD8(e.wght, valueAsDouble(value(j), width), t.at(j + 1, 5 + g), t.at(j + 1, 7 + g), newW, ratio, old, false);
-    }
-    if (anyValid) e.jobopt.validWeight += rec.w8;
-  }
+      for (int j = 0; j < nv; ++j) {
+        if (pairwise) {
+          if (missing(j)) continue;
+          WADD48(e.wght, W[static_cast<std::size_t>(2 * j + g)], newW, ratio);
+          anyValid = true;
+        }
+        double old;
+        PMUPD8(e.wght, valueAsDouble(value(j), width), t.at(j + 1, 5 + g), t.at(j + 1, 7 + g), newW, ratio, old, false);
+      }
+      if (anyValid) e.jobopt.validWeight += rec.w8;
+      }))
+    return 1;
   ENDPAS(e);
   std::int32_t n1 = 0, n2 = 0;
   if (!pairwise) CNTADJ(n1, n2, Wc[0], Wc[1]);
