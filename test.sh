@@ -9,5 +9,6 @@ cmake -S . -B build-test -G Ninja -DZOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/d
 cmake --build build-test -j"$(nproc)"
 cd build-test
 ctest --output-on-failure -j"$(nproc)"
-echo "one process, shuffled:"
-bin/zor_tests --gtest_shuffle --gtest_brief=1
+seed=$((RANDOM % 99999 + 1))
+echo "one process, shuffled with seed $seed:"
+bin/zor_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
