@@ -7,7 +7,9 @@
 
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/qvqlwin.h"
 #include "datamgmt/lineed.h"
+#include "datamgmt/qvqlwin.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/names.h"
@@ -749,6 +751,7 @@ bool editSpec(zorfil::DataFile& f, int j, int k, int row, int firstKey) {
       std::string label = var.longLabel;
       if (!FieldEdit(row, column, firstKey, label, kSpecLengths[3]) || label == var.longLabel) return false;
       var.longLabel = label;
+      CheckFormula(label, j);
       return true;
     }
   }
@@ -766,6 +769,7 @@ int BrowseSpecs() {
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
     if (kind == 1) specsMove(key);
+    if (kind == 0 && (DNCASE(key) == 'v' || DNCASE(key) == 'l')) Recalculate(g.currentVariable, DNCASE(key) == 'l');
   }
 }
 
