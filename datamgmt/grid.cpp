@@ -7,7 +7,9 @@
 
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/qvqlwin.h"
 #include "datamgmt/lineed.h"
+#include "datamgmt/qvqlwin.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/names.h"
@@ -754,6 +756,7 @@ bool editSpec(zorfil::DataFile& f, int j, int k, int row, int firstKey) {
       label.erase(label.find_last_not_of(' ') + 1);
       if (label == var.longLabel) return false;
       var.longLabel = label;
+      CheckFormula(label, j);
       return true;
     }
   }
@@ -771,6 +774,7 @@ int BrowseSpecs() {
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
     if (kind == 1) specsMove(key);
+    if (kind == 0 && (DNCASE(key) == 'v' || DNCASE(key) == 'l')) Recalculate(g.currentVariable, DNCASE(key) == 'l');
   }
 }
 
