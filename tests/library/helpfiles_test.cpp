@@ -122,10 +122,15 @@ class ShippedHelp : public testing::ScriptedTest {
     std::memcpy(SZORQJ().PGMTAB[0], "ZOR_DAT", 7);
     std::memcpy(SZORQJ().PGMTAB[2], "ZOR_BAS", 7);
   }
+  void TearDown() override {
+    ID_PRG() = program_;
+    ScriptedTest::TearDown();
+  }
   std::string row(std::size_t shot, int r) const {
     std::string t = console->shots.at(shot).row(r);
     return t.substr(0, t.find_last_not_of(' ') + 1);
   }
+  std::int16_t program_ = ID_PRG();
   testing::TempDir dir;  // an empty current directory: the files come from ZOR
   testing::ScopedEnv zor_{"ZOR", std::string(ZOR_BIN_DIR)};
   testing::ScopedEnv path_{"PATH", std::string("/nonexistent")};
