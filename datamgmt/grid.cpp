@@ -87,7 +87,8 @@ void drawFrame(int options) {
   put(1, 80 - static_cast<int>(mode.size()), mode);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 6, 1, 80);
-  put(2, 3, "File: " + currentName());
+  const auto& f = DM().file;
+  FileLine(static_cast<int>(f.variables.size()), f.cases, f.width);
 }
 
 void drawStatus(const zorfil::DataFile& f, int options) {
@@ -273,6 +274,7 @@ bool sheetEnd(int key, bool changed, zorfil::DataFile& before, int& result) {
   }
   deletionMarks().clear();
   gridView().options &= ~kOptEdit;
+  GridScreen();  // the data sheet as it now is, in browse mode
   return true;
 }
 // The block spans the anchor and the cursor while marking is on.
@@ -754,9 +756,12 @@ bool editSpec(zorfil::DataFile& f, int j, int k, int row, int firstKey) {
       var.missing = value;
       return true;
     }
-    default: {
+    default: {  // wider than the sheet's label column: edited in a box across the screen
+      (void)row;
       std::string label = var.longLabel;
-      if (!FieldEdit(row, column, firstKey, label, kSpecLengths[3]) || label == var.longLabel) return false;
+      if (!HeaderLineEdit(LINEND(4), " Long label: ", label, kSpecLengths[3], firstKey)) return false;
+      label.erase(label.find_last_not_of(' ') + 1);
+      if (label == var.longLabel) return false;
       var.longLabel = label;
       return true;
     }
@@ -793,8 +798,9 @@ int EditSpecs() {
     first = drawSpecs(first);
     int row = kFirstRow + g.currentVariable - first;
     SETTT2();
-    put(row, kSpecColumns[field], specsRow(dm.file, g.currentVariable).substr(static_cast<std::size_t>(kSpecColumns[field] - 2),
-                                                                              static_cast<std::size_t>(kSpecLengths[field])));
+    int shownLength = std::min(kSpecLengths[field], 80 - kSpecColumns[field]);  // never over the right frame
+    put(row, kSpecColumns[field], zorfil::padded(specsRow(dm.file, g.currentVariable), 78)
+                                      .substr(static_cast<std::size_t>(kSpecColumns[field] - 2), static_cast<std::size_t>(shownLength)));
     NORMAL();
     int key = ReadKey();
     int result = 0;
