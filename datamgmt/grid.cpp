@@ -7,6 +7,7 @@
 
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/qvqlwin.h"
 #include "datamgmt/lineed.h"
 #include "datamgmt/sheethelp.h"
 #include "library/conv.h"
@@ -763,6 +764,7 @@ bool editSpec(zorfil::DataFile& f, int j, int k, int row, int firstKey) {
       label.erase(label.find_last_not_of(' ') + 1);
       if (label == var.longLabel) return false;
       var.longLabel = label;
+      CheckFormula(label, j);
       return true;
     }
   }
@@ -782,6 +784,7 @@ int BrowseSpecs() {
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
     if (kind == 1 && key == scan::F9) SheetHelp(HelpSheet::Specs);
     if (kind == 1) specsMove(key);
+    if (kind == 0 && (DNCASE(key) == 'v' || DNCASE(key) == 'l')) Recalculate(g.currentVariable, DNCASE(key) == 'l');
   }
 }
 
