@@ -89,6 +89,13 @@ std::vector<std::string> autoexecLines(const std::vector<std::string>* old, cons
 int ChangeAuto();
 
 // Screens.
+void writeText(int row, int column, const std::string& text);
+void reverseText(int row, int column, const std::string& text);
+// The double frame over the whole screen, a separator, the title and the hint.
+void DsplGenFrame(int separator, const std::string& title, int titleColumn);
+void DrawBottomLn(const std::string& hint, int column = 0);  // centred unless a column is given
+void message(const char* text);  // with a bell, in the message box
+int askYesNo(const char* text);  // 1 yes
 int ExitInstall();
 int GetKey();
 int InstallZOR();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "companions/install/graphics.h"
 #include "companions/install/install.h"
 #include "library/conf.h"
 #include "library/msgs.h"
@@ -16,9 +17,6 @@
 #include "platform/unpack.h"
 
 namespace zor::install {
-namespace {
-
-constexpr int kCheck = 251;
 
 void writeText(int row, int column, const std::string& text) {
   CUPST(row, column, static_cast<int>(text.size()), text.c_str());
@@ -41,7 +39,7 @@ void DsplGenFrame(int separator, const std::string& title, int titleColumn) {
   reverseText(1, titleColumn, title);
 }
 
-void DrawBottomLn(const std::string& hint, int column = 0) {
+void DrawBottomLn(const std::string& hint, int column) {
   const int rows = LINEND(0);
   SETATT(ATTRIB()[1]);
   HLINE(200, 205, 188, rows, 1, 80);
@@ -54,6 +52,10 @@ void message(const char* text) {
 }
 
 int askYesNo(const char* text) { return DspTxt(text, 0, 4); }
+
+namespace {
+
+constexpr int kCheck = 251;
 
 void writeLines(int row, const char* const* lines, int count) {
   for (int i = 0; i < count; ++i) writeText(row + i, 4, lines[i]);
@@ -190,7 +192,7 @@ int SetZOROpt() {
           }
         }
       }
-      if (InitItemList()) {
+      if (InitItemList() || InitDriverList()) {
         message(" Error while reading installation data   file.");
         return 1;
       }
@@ -215,7 +217,7 @@ int SetZOROpt() {
 
 int SelectItems() {
   auto& s = inst();
-  if (InitItemList()) {
+  if (InitItemList() || InitDriverList()) {
     message(" Error while reading installation data   file.");
     return 1;
   }
@@ -362,7 +364,7 @@ int InstallZOR() {
     }
     if (act == 0) {
       s.firstInstallation = true;
-      if (SetZOROpt() || SelectItems() || FinalNote()) return 1;
+      if (SetZOROpt() || SelectItems() || SetHardware() || FinalNote()) return 1;
       DspTxt(" Installation successfully completed.", 0, 0);
       return 0;
     }
@@ -374,9 +376,9 @@ int InstallZOR() {
     }
     if (act == 2) {
       s.firstInstallation = false;
-      if (SetZOROpt()) return 1;
-      DspTxt(" Graphics drivers cannot be installed here.", 0, 0);
-      return 1;
+      if (SetZOROpt() || SetHardware()) return 1;
+      DspTxt(" Update of graphics drivers completed.", 0, 0);
+      return 0;
     }
   }
 }
@@ -384,6 +386,7 @@ int InstallZOR() {
 void Initialize() {
   INIFOR();
   resetInst();
+  resetGraphics();
 }
 
 void InstallMain() {

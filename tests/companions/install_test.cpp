@@ -270,6 +270,7 @@ TEST_F(InstallScreen, ModuleListShowsFifteenInTheFirstColumn) {
   std::string dat;
   for (int i = 0; i < 16; ++i) dat += std::to_string(i) + ", 0, 1, 1024, M" + std::to_string(i) + ".ZIP\n";
   put(a() / "install.dat", dat);
+  put(a() / "graph.dat", "2, 1, DRIV0.ZIP\n");
   keys({kEsc, key('y')});
   EXPECT_EQ(SelectItems(), 1);
   const auto& shot = console->shots[0];
@@ -318,8 +319,16 @@ TEST_F(InstallScreen, FirstInstallationCopiesAndWritesConfZor) {
   put(a() / "ZORDAT0.ZIP/zor_dat.exe", "dat");
   put(a() / "ZORBAS0.ZIP/zor_bas.exe", "bas");
   put(a() / "ZORBAS0.ZIP/bas.hlp", "help");
+  put(a() / "graph.dat", "-1, 1, FONTS0.ZIP\n0, 1, DRIV0.ZIP\n1, 1, DRIV0.ZIP\n14, 1, DRIV0.ZIP\n"
+                         "51, 1, DRIV0.ZIP\n56, 1, DRIV0.ZIP\n55, 1, KIT0.ZIP\n");
+  for (const char* f : {"GSSCGI.SYS", "IBMBW.SYS", "EPSONX.SYS", "HPGLPLTR.SYS", "META.SYS"}) put(a() / "DRIV0.ZIP" / f);
+  for (const char* f : {"DRIVERS.EXE", "FONTDRV.SYS"}) put(a() / "KIT0.ZIP" / f);
+  for (const char* f : {"IHW6X8.FNT", "HPGLPLTR.CAP"}) put(a() / "FONTS0.ZIP" / f);
   keys({key('f'), kEnter,          // top menu, options accepted
         kEnter, key('y'),          // module list, O.K.?
+        key('v')});
+  for (int i = 0; i < 10; ++i) keys({0x5000});  // "IBM CGA 640x200 Monochrome"
+  keys({kSpace, kEnter, kEnter, key('y'),  // graphics: one video card, O.K.?
         kEnter, key('y'),          // final note, O.K.?
         kSpace});                  // " Installation successfully completed."
   int code = -1;
@@ -341,6 +350,10 @@ TEST_F(InstallScreen, FirstInstallationCopiesAndWritesConfZor) {
   EXPECT_TRUE(fs::is_directory(p / "DATA"));
   EXPECT_EQ(TempDir::read((p / "EXAMPLES/EX1.ZOR").string()), "example");
   EXPECT_EQ(TempDir::read((p / "AUTOEXEC.BAT").string()).substr(0, 16), "SET ZOR=C:\\ZOR\r\n");
+  EXPECT_TRUE(fs::exists(p / "DRIVERS/IBMBW.SYS"));
+  EXPECT_TRUE(fs::exists(p / "FONTS/IHW6X8.FNT"));
+  EXPECT_NE(TempDir::read((p / "cgi.cfg").string()).find("driver=C:\\ZOR\\DRIVERS\\IBMBW.SYS    /G:ZOR\r\n"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(fs::path(dir_.path()) / "conf_zor"));
 
   const std::string conf = TempDir::read((p / "conf_zor").string());
