@@ -11,6 +11,7 @@
 #include "datamgmt/dmprint.h"
 #include "datamgmt/dmsel.h"
 #include "datamgmt/grid.h"
+#include "datamgmt/impexp.h"
 #include "datamgmt/merge.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/subset.h"
@@ -84,6 +85,18 @@ int loadItem() {
     return showGrid();
   }
   return kBar;
+}
+
+int importItem() {
+  if (!offerSave()) return kStay;
+  if (ImportFile() != 0) return kBar;
+  resetGridView();
+  return showGrid();
+}
+
+int exportItem() {
+  ExportFile();
+  return kStay;
 }
 
 int createItem() {
@@ -180,8 +193,8 @@ const std::vector<Entry>& entries(int which) {
   static const std::vector<Entry> kMenus[6] = {
       {{"l - Load", loadItem, false},
        {"c - Create", createItem, false},
-       {"i - Import", notAvailable, false},
-       {"e - Export", notAvailable, true},
+       {"i - Import", importItem, false},
+       {"e - Export", exportItem, true},
        {"s - Save", saveItem, true},
        {"a - save As", saveAsItem, true},
        {"x - eXit", exitItem, false}},
