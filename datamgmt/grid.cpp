@@ -7,7 +7,9 @@
 
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/qvqlwin.h"
 #include "datamgmt/lineed.h"
+#include "datamgmt/qvqlwin.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/names.h"
@@ -86,7 +88,8 @@ void drawFrame(int options) {
   put(1, 80 - static_cast<int>(mode.size()), mode);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 6, 1, 80);
-  put(2, 3, "File: " + currentName());
+  const auto& f = DM().file;
+  FileLine(static_cast<int>(f.variables.size()), f.cases, f.width);
 }
 
 void drawStatus(const zorfil::DataFile& f, int options) {
@@ -272,6 +275,7 @@ bool sheetEnd(int key, bool changed, zorfil::DataFile& before, int& result) {
   }
   deletionMarks().clear();
   gridView().options &= ~kOptEdit;
+  GridScreen();  // the data sheet as it now is, in browse mode
   return true;
 }
 // The block spans the anchor and the cursor while marking is on.
@@ -745,10 +749,14 @@ bool editSpec(zorfil::DataFile& f, int j, int k, int row, int firstKey) {
       var.missing = value;
       return true;
     }
-    default: {
+    default: {  // wider than the sheet's label column: edited in a box across the screen
+      (void)row;
       std::string label = var.longLabel;
-      if (!FieldEdit(row, column, firstKey, label, kSpecLengths[3]) || label == var.longLabel) return false;
+      if (!HeaderLineEdit(LINEND(4), " Long label: ", label, kSpecLengths[3], firstKey)) return false;
+      label.erase(label.find_last_not_of(' ') + 1);
+      if (label == var.longLabel) return false;
       var.longLabel = label;
+      CheckFormula(label, j);
       return true;
     }
   }
@@ -766,6 +774,7 @@ int BrowseSpecs() {
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
     if (kind == 1) specsMove(key);
+    if (kind == 0 && (DNCASE(key) == 'v' || DNCASE(key) == 'l')) Recalculate(g.currentVariable, DNCASE(key) == 'l');
   }
 }
 
@@ -781,8 +790,9 @@ int EditSpecs() {
     first = drawSpecs(first);
     int row = kFirstRow + g.currentVariable - first;
     SETTT2();
-    put(row, kSpecColumns[field], specsRow(dm.file, g.currentVariable).substr(static_cast<std::size_t>(kSpecColumns[field] - 2),
-                                                                              static_cast<std::size_t>(kSpecLengths[field])));
+    int shownLength = std::min(kSpecLengths[field], 80 - kSpecColumns[field]);  // never over the right frame
+    put(row, kSpecColumns[field], zorfil::padded(specsRow(dm.file, g.currentVariable), 78)
+                                      .substr(static_cast<std::size_t>(kSpecColumns[field] - 2), static_cast<std::size_t>(shownLength)));
     NORMAL();
     int key = ReadKey();
     int result = 0;
