@@ -15,6 +15,7 @@
 #include "datamgmt/impexp.h"
 #include "datamgmt/merge.h"
 #include "datamgmt/qvqlwin.h"
+#include "datamgmt/sheethelp.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/subset.h"
 #include "datamgmt/txtval.h"
@@ -360,6 +361,8 @@ int HelpMenu() {
 }
 
 void StartUp() {
+  ID_PRG() = 1;              // the data manager's item: its help file is DAT.HLP
+  HLPPAG() = kMenuHelpPage;  // the hot-key window's help opens it at the menu's page
   INISWI(0x37F);
   INPRI();
   INIMEM();
