@@ -50,12 +50,6 @@ struct Entry {
 
 bool loaded() { return ZOR().dataFileState == 3; }
 
-// A feature of the item that this program does not have yet.
-int notAvailable() {
-  ErrMsg(26);
-  return kStay;
-}
-
 int weightItem() {
   DefineWeight(8, 30);
   return kStay;
