@@ -12,6 +12,7 @@
 #include "datamgmt/dmprint.h"
 #include "datamgmt/dmsel.h"
 #include "datamgmt/grid.h"
+#include "datamgmt/impexp.h"
 #include "datamgmt/merge.h"
 #include "datamgmt/qvqlwin.h"
 #include "datamgmt/sheethelp.h"
@@ -50,12 +51,6 @@ struct Entry {
 
 bool loaded() { return ZOR().dataFileState == 3; }
 
-// A feature of the item that this program does not have yet.
-int notAvailable() {
-  ErrMsg(26);
-  return kStay;
-}
-
 int weightItem() {
   DefineWeight(8, 30);
   return kStay;
@@ -88,6 +83,18 @@ int loadItem() {
     return showGrid();
   }
   return kBar;
+}
+
+int importItem() {
+  if (!offerSave()) return kStay;
+  if (ImportFile() != 0) return kBar;
+  resetGridView();
+  return showGrid();
+}
+
+int exportItem() {
+  ExportFile();
+  return kStay;
 }
 
 int createItem() {
@@ -171,8 +178,8 @@ const std::vector<Entry>& entries(int which) {
   static const std::vector<Entry> kMenus[6] = {
       {{"l - Load", loadItem, false},
        {"c - Create", createItem, false},
-       {"i - Import", notAvailable, false},
-       {"e - Export", notAvailable, true},
+       {"i - Import", importItem, false},
+       {"e - Export", exportItem, true},
        {"s - Save", saveItem, true},
        {"a - save As", saveAsItem, true},
        {"x - eXit", exitItem, false}},
