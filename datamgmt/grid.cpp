@@ -525,6 +525,47 @@ double NextFreeCode(const std::vector<zorfil::TextValue>& table) {
   return std::floor(largest + 1);
 }
 
+int NewTextValue(zorfil::DataFile& f, int owner, const std::string& text, zorfil::Value& code) {
+  auto& var = f.variables[static_cast<std::size_t>(owner)];
+  if (var.textValues.size() >= static_cast<std::size_t>(zorfil::kMaxTextValues)) {
+    ErrMsg(28);
+    return 1;
+  }
+  if (ConfirmMsg(2) != 1) return 1;
+  // On the file line: the text and an entry field for its code, offered the next free code.
+  const std::string prompt = " New text value: " + trimmedName(text) + "; numeric code: ";
+  const int row = 2, column = 3 + static_cast<int>(prompt.size()), length = 16;
+  double x = NextFreeCode(var.textValues);
+  int result = 1;
+  for (;;) {
+    NORMAL();
+    put(row, 2, zorfil::padded(prompt, 78));
+    REVERS();
+    put(row, column, std::string(static_cast<std::size_t>(length), ' '));
+    put(row, column, formatFree(x, length, 14));
+    JUMPXY(column, row);
+    int first = ReadKey();  // a typed code replaces the one offered
+    if (first == 27 || !NumberEdit(row, column, first, length, x)) break;
+    NORMAL();
+    zorfil::Value candidate = zorfil::Value::ofFloat(static_cast<float>(x));
+    auto sorted = zorfil::sortedTextValues(var.textValues);
+    if (zorfil::findByCode(sorted, candidate)) {
+      ErrMsg(27);
+      continue;
+    }
+    if (zorfil::addTextValue(var, candidate, text)) {
+      ErrMsg(28);
+      break;
+    }
+    code = candidate;
+    result = 0;
+    break;
+  }
+  NORMAL();
+  FileLine(static_cast<int>(f.variables.size()), f.cases, f.width);
+  return result;
+}
+
 int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value& result) {
   auto& var = f.variables[static_cast<std::size_t>(j)];
   if (text.empty()) {
@@ -532,25 +573,22 @@ int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value
     return 0;
   }
   if (int number = numberValue(f, text, result); number >= 0) return number;
-  if (text.size() > 8) {
-    ErrMsg(32);
+  // A text value of the variable's table (its own or the one it borrows): as stored, or in
+  // the form every new text takes; a new one only after its dialogue.
+  int owner = var.sharedTable > 0 ? var.sharedTable - 1 : j;
+  auto sorted = zorfil::sortedTextValues(f.variables[static_cast<std::size_t>(owner)].textValues);
+  const zorfil::TextValue* found = text.size() <= 8 ? zorfil::findByText(sorted, zorfil::padded(text, 8)) : nullptr;
+  std::string key;
+  if (!found && NameFromText(text, key) != 0) {
+    ErrMsg(21);
     return 1;
   }
-  // A text value of the variable's table (its own or the one it borrows), added when new.
-  int owner = var.sharedTable > 0 ? var.sharedTable - 1 : j;
-  auto& table = f.variables[static_cast<std::size_t>(owner)].textValues;
-  std::string key = zorfil::padded(text, 8);
-  auto sorted = zorfil::sortedTextValues(table);
-  const zorfil::TextValue* found = zorfil::findByText(sorted, key);
+  if (!found) found = zorfil::findByText(sorted, key);
   zorfil::Value code;
   if (found) {
     code = found->code;
-  } else {
-    code = zorfil::Value::ofFloat(static_cast<float>(NextFreeCode(table)));
-    if (zorfil::addTextValue(f.variables[static_cast<std::size_t>(owner)], code, key)) {
-      ErrMsg(32);
-      return 1;
-    }
+  } else if (NewTextValue(f, owner, key, code)) {
+    return 1;
   }
   result = zorfil::Value::ofDouble(code.toDouble(), f.width);
   return 0;

@@ -59,8 +59,13 @@ int DeleteMarkedCases(zorfil::DataFile& file, const CaseNumberSet& marks);
 // for an empty table.
 double NextFreeCode(const std::vector<zorfil::TextValue>& table);
 // The value a typed cell text stands for in variable j (from 0): empty for missing, a number,
-// or a text value (added with the next free code when new); 1 after a refusal's message.
+// or a text value; a new text (refused with message 21 unless NameFromText takes it) is added
+// through NewTextValue. 1 after a refusal or when the user declined.
 int CellValue(zorfil::DataFile& file, int j, const std::string& text, zorfil::Value& result);
+// " Add new alphanumeric value?", then " New text value: ... ; numeric code: " on the file
+// line with the next free code offered: the text (NameFromText's form) added to the table of
+// variable `owner` (from 0) with the code typed; 1 when declined, left or refused (27, 28).
+int NewTextValue(zorfil::DataFile& file, int owner, const std::string& text, zorfil::Value& code);
 // The specifications sheet in browse mode until Enter or Esc.
 int BrowseSpecs();
 // The specifications sheet in edit mode: Left and Right choose the field (name, format,

@@ -71,15 +71,20 @@ TEST_F(GridEdit, EntriesReachTheSavedFile) {
       {"Alt+M enters the missing-data code", {kDown, kRight, kAltM}, "", [](ZorFixture& f) { f.cases[1].values[1] = -9999.0; }},
       {"empty entry is missing", {kF2, 0x007F}, "\r", [](ZorFixture& f) { f.cases[0].values[0] = -9999.0; }},
       {"a known text value gives its code", {kRight}, "MALE\r", [](ZorFixture& f) { f.cases[0].values[1] = 1.0; }},
-      {"a new text value takes the next free code", {kRight}, "OTHER\r",
+      {"a new text value: yes, the next free code offered", {kRight}, "OTHER\ry\r",
        [](ZorFixture& f) {
          f.cases[0].values[1] = 10.0;
          f.vars[1].texts.push_back({10, "OTHER", std::nullopt});
        }},
-      {"the first text value of a variable is 1", {}, "old\r",
+      {"the first text value of a variable is 1, in upper case", {}, "old\ry\r",
        [](ZorFixture& f) {
          f.cases[0].values[0] = 1.0;
-         f.vars[0].texts.push_back({1, "old", std::nullopt});
+         f.vars[0].texts.push_back({1, "OLD", std::nullopt});
+       }},
+      {"a code typed over the one offered; a taken code refused", {kRight}, "dark red\ry1\r 25\r",
+       [](ZorFixture& f) {
+         f.cases[0].values[1] = 25.0;
+         f.vars[1].texts.push_back({25, "DARK_RED", std::nullopt});
        }},
       {"auto move down after each entry", {kAltN, kAltN, kAltN}, "1\r2\r",
        [](ZorFixture& f) {
@@ -88,6 +93,32 @@ TEST_F(GridEdit, EntriesReachTheSavedFile) {
        }},
   };
   runAndCompare(*this, cases);
+}
+
+// Texts that add nothing: a text NameFromText refuses (21), "no" to the question, Esc at the
+// code; the cell keeps its value and the table its entries.
+TEST_F(GridEdit, NewTextValuesRefusedOrDeclined) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  };
+  for (const Case& c : {Case{"1x\r ", " Wrong alphanumeric value."}, Case{"blue\rn", " Add new alphanumeric value?"},
+                        Case{"blue\ry\x1b", " New text value: BLUE; numeric code: "}}) {
+    SCOPED_TRACE(c.typed);
+    datmgmt::CloseWorkFile();
+    ASSERT_TRUE(load("survey.zor"));
+    console->shots.clear();
+    keys({kRight});
+    for (const char* p = c.typed; *p; ++p) {
+      if (*p == '\x1b') keys({kEsc}); else type(std::string(1, *p));
+    }
+    keys({kEsc, kEsc});  // the cell, the sheet
+    EXPECT_EQ(datmgmt::EditData(), 0);
+    EXPECT_TRUE(shown(c.message));
+    EXPECT_EQ(datmgmt::DM().file.value(1, 2).toDouble(), 2.0);
+    EXPECT_EQ(datmgmt::DM().file.variables[1].textValues.size(), 3u);
+    EXPECT_TRUE(datmgmt::DM().saved);
+  }
 }
 
 TEST_F(GridEdit, EscAbandonsTheChanges) {
