@@ -13,6 +13,8 @@
 #include "datamgmt/dmsel.h"
 #include "datamgmt/grid.h"
 #include "datamgmt/merge.h"
+#include "datamgmt/qvqlwin.h"
+#include "datamgmt/sheethelp.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/subset.h"
 #include "datamgmt/txtval.h"
@@ -179,7 +181,7 @@ const std::vector<Entry>& entries(int which) {
        {"v - Verify", fileFeature<VerifyFile>, true},
        {"d - stanDardize", fileFeature<StandardizeItem>, true},
        {"r - Replace MD", fileFeature<ReplaceMdItem>, true},
-       {"q - Quick VQL", notAvailable, true},
+       {"q - Quick VQL", fileFeature<QuickVql>, true},
        {"g - Global rep.", fileFeature<ChangeRepresentation>, true}},
       {{"d - Data  (F7)", browseData, true}, {"s - Specs (F10)", browseSpecs, true}},
       {{"d - Data", editData, true}, {"s - Specs", editSpecs, true}},
@@ -346,6 +348,8 @@ int HelpMenu() {
 }
 
 void StartUp() {
+  ID_PRG() = 1;              // the data manager's item: its help file is DAT.HLP
+  HLPPAG() = kMenuHelpPage;  // the hot-key window's help opens it at the menu's page
   INISWI(0x37F);
   INPRI();
   INIMEM();

@@ -7,7 +7,9 @@
 
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/qvqlwin.h"
 #include "datamgmt/lineed.h"
+#include "datamgmt/sheethelp.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/txtval.h"
 #include "datamgmt/varcmd.h"
@@ -142,7 +144,11 @@ GridView& gridView() {
   return view;
 }
 
-void resetGridView() { gridView() = GridView{}; }
+void resetGridView() {
+  gridView() = GridView{};
+  deletionMarks().clear();
+  variableMarks().clear();
+}
 
 int columnWidth(const zorfil::DataFile& f, int j, int options) {
   int width = f.variables[static_cast<std::size_t>(j)].columnWidth;
@@ -663,6 +669,7 @@ bool specsFromData(bool& changed) {
 int BrowseData() {
   auto& g = gridView();
   g.options &= ~kOptEdit;
+  SheetKeys sheetKeys(kDataHelpPage);
   for (;;) {
     if (GridScreen()) return 1;
     int key = 0;
@@ -671,7 +678,9 @@ int BrowseData() {
       if (ScreenLines() != 25) SETSCR(0);
       return 0;
     }
-    if (kind == 0 && key == kCtrlJ) {
+    if (kind == 1 && key == scan::F9) {
+      SheetHelp(HelpSheet::DataBrowse);
+    } else if (kind == 0 && key == kCtrlJ) {
       jumpToVariable();
     } else if (kind == 1 && key == kAltQ) {
       AlphaManager(g.currentVariable + 1, false);
@@ -694,6 +703,7 @@ int EditData() {
   zorfil::DataFile before = dm.file;  // restored when the changes are abandoned
   bool changed = false, layoutChanged = false;  // layout: variables added or moved
   g.options |= kOptEdit;
+  SheetKeys sheetKeys(kDataHelpPage);
   for (;;) {
     if (GridScreen()) {
       g.options &= ~kOptEdit;
@@ -703,6 +713,10 @@ int EditData() {
     int key = ReadKey();
     int result = 0;
     if (sheetEnd(key, changed, before, result)) return result;
+    if (key == scan::F9 * kExtended) {
+      SheetHelp(HelpSheet::DataEdit);
+      continue;
+    }
     if (key >= kExtended && viewKey(key / kExtended)) {
       followBlock(g);
       continue;
@@ -896,6 +910,7 @@ bool editSpec(zorfil::DataFile& f, int j, int k, int row, int firstKey) {
       label.erase(label.find_last_not_of(' ') + 1);
       if (label == var.longLabel) return false;
       var.longLabel = label;
+      CheckFormula(label, j);
       return true;
     }
   }
@@ -907,12 +922,15 @@ int BrowseSpecs() {
   g.options &= ~kOptEdit;
   if (ZOR().dataFileState != 3 || DM().file.variables.empty()) return 1;
   int first = 0;
+  SheetKeys sheetKeys(kSpecsHelpPage);
   for (;;) {
     first = drawSpecs(first);
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
+    if (kind == 1 && key == scan::F9) SheetHelp(HelpSheet::Specs);
     if (kind == 1) specsMove(key);
+    if (kind == 0 && (DNCASE(key) == 'v' || DNCASE(key) == 'l')) Recalculate(g.currentVariable, DNCASE(key) == 'l');
   }
 }
 
@@ -1004,6 +1022,7 @@ int specsLoop(bool nested, zorfil::DataFile& before, bool& changed) {
   constexpr int kCtrlF = 6, kCtrlL = 12, kAltF = 0x21, kAltL = 0x26, kF5 = 0x3F;
   int first = 0, field = 0;
   g.options |= kOptEdit;
+  SheetKeys sheetKeys(kSpecsHelpPage);
   for (;;) {
     first = drawSpecs(first);
     int row = kFirstRow + g.currentVariable - first;
@@ -1016,6 +1035,7 @@ int specsLoop(bool nested, zorfil::DataFile& before, bool& changed) {
     if (nested && (key == 13 || key == 27)) return 0;
     int result = 0;
     if (!nested && sheetEnd(key, changed, before, result)) return result;
+    if (key == scan::F9 * kExtended) SheetHelp(HelpSheet::Specs);
     auto& f = dm.file;
     int v = static_cast<int>(f.variables.size());
     if (key == scan::Left * kExtended) field = std::max(field - 1, 0);
@@ -1054,10 +1074,6 @@ int specsLoop(bool nested, zorfil::DataFile& before, bool& changed) {
       SETSCR(ScreenLines() == 25 ? 1 : 0);
       continue;
     }
-    if ((key == 'V' || key == 'v' || key == 'L' || key == 'l') && field == 3 && f.variables[static_cast<std::size_t>(g.currentVariable)].isFormula()) {
-      RecalculateKey(key);  // "recalculate Var/aLL" on a formula variable's label
-      continue;
-    }
     bool typed = key > ' ' && key < 127;
     if (!typed && key != ' ' && key != kF2 * kExtended) continue;
     REVERS();
@@ -1074,10 +1090,6 @@ int specsLoop(bool nested, zorfil::DataFile& before, bool& changed) {
   }
 }
 }  // namespace
-
-void RecalculateKey(int) {
-  // The formula recalculation is not part of this program yet: nothing to do.
-}
 
 int EditSpecs() {
   auto& dm = DM();

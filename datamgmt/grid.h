@@ -75,8 +75,6 @@ struct SpecDefaults {
   std::string longLabel;
 };
 SpecDefaults& specDefaults();
-// The specifications sheet's "recalculate Var/aLL" keys (V, L) in edit mode.
-void RecalculateKey(int key);
 // The specifications sheet in browse mode until Enter or Esc.
 int BrowseSpecs();
 // The specifications sheet in edit mode: Left and Right choose the field (name, format,
