@@ -132,16 +132,13 @@ const char* spawnErrorText(int code) {
   }
 }
 
-// Runs a graphing program with the block's address; 0 when it ran and ended with 0, else the
-// error code for the child-error step.
-int runGraphProgram(const std::string& program, const std::string& argument, std::uint8_t* b) {
+// Runs a graphing program with the block's address: false when it ran and ended with 0, else
+// true with the error code for the child-error step.
+bool runGraphProgram(const std::string& program, const std::string& argument, std::uint8_t* b, int& code) {
   platform::ArenaShare share;
   const int r = RunChild(program, argument);
-  if (r == 0) return 0;
-  if (r == kChildNotFound) return 2;
-  if (r == kChildNotStarted) return 8;
-  if (r == 1) return get16(b + 94) & 0xFFFF;
-  return 9999;
+  code = r == kChildNotFound ? 2 : r == kChildNotStarted ? 8 : get16(b + 94) & 0xFFFF;
+  return r != 0;
 }
 
 // The child-error step: the state the road goes on with.
@@ -266,9 +263,10 @@ int GrfStart(std::uint8_t* b) {
       platform::gsscgi::prepareOutput();
     }
     const int before = b[92];
-    const int code = runGraphProgram(program, argument, b);
+    int code = 0;
+    const bool failed = runGraphProgram(program, argument, b, code);
     if (program == "zog_see.exe") platform::gsscgi::restoreState();
-    if (code != 0) {
+    if (failed) {
       childError(code, argument, b);
     } else if (b[92] == before) {
       break;  // a child that leaves its own state would run for ever

@@ -103,17 +103,17 @@ std::vector<int> categoryPositions(int n) {
   std::vector<int> out;
   if (n <= 0) return out;
   const int J = std::min(n, kLabelCount);
-  const double s = J >= n || J < 2 ? 1.0 : static_cast<double>(n) / (J - 1);
-  double a = 1.0, b = n;
+  const int s = J >= n || J < 2 ? 1 : std::max(1, n / (J - 1));
+  int a = 1, b = n;
   auto take = [&](int p) {
     if (static_cast<int>(out.size()) < J && std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
   };
-  while (std::trunc(b) >= std::trunc(a) && static_cast<int>(out.size()) < J) {
-    if (b - a < 2.0) {
-      for (int p = static_cast<int>(a); p <= static_cast<int>(b); ++p) take(p);
+  while (b >= a && static_cast<int>(out.size()) < J) {
+    if (b - a < 2) {
+      for (int p = a; p <= b; ++p) take(p);
     } else {
-      take(static_cast<int>(a));
-      take(static_cast<int>(b));
+      take(a);
+      take(b);
     }
     a += s;
     b -= s;
