@@ -1,7 +1,9 @@
 // Axis scaling and the scattergram's series (see grfaxs.h).
 #include "basicstats/grfaxs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "basicstats/grfblk.h"
 
@@ -73,6 +75,49 @@ void HSTRNG(int a, int b, float& step, float& upper, float& lower) {
   if (u > hi + step) u -= step;
   lower = l;
   upper = u;
+}
+
+void PLTSER(const ScatterPlot& p) {
+  auto& g = GRFAREA();
+  float yMin = p.yMin, yMax = p.yMax;
+  std::uint8_t* points = g.series[0];
+  putPointList(graphWork(), p.points, points);
+  points[27] = kKindPoints;
+  points[75] = 1;
+  if (p.line) {
+    std::uint8_t* line = g.series[1];
+    std::uint8_t* c = g.chunks[1];
+    const float y1 = p.a + p.b * p.xMin, y2 = p.a + p.b * p.xMax;
+    putF4(c + 8, p.xMin);
+    putF4(c + 12, y1);
+    putF4(c + 16, p.xMax);
+    putF4(c + 20, y2);
+    put16(line + 28, 2);
+    line[27] = kKindLine;
+    line[75] = 1;
+    yMin = std::min({yMin, y1, y2});
+    yMax = std::max({yMax, y1, y2});
+  }
+  float xMin = p.xMin, xMax = p.xMax, lower = 0, upper = 0, step = 0;
+  AXSCAL(yMin, yMax, lower, upper, step);
+  putF4(g.axis + 62, lower);
+  putF4(g.axis + 66, upper);
+  putF4(g.axis + 70, step);
+  AXSCAL(xMin, xMax, lower, upper, step);
+  g.axis[75] = 3;
+  putF4(g.axis + 76, lower);
+  putF4(g.axis + 80, upper);
+  putF4(g.axis + 84, step);
+  g.axis[233] = 3;
+}
+
+int PLTPRP(const ScatterPlot& p) {
+  GRFPRP();
+  for (int k = 1; k <= kSeriesCount; ++k) SERRST(k);
+  if (graphWork() == 0) return 1;
+  GRFTXT(p.titles, p.nameY, p.nameX);
+  PLTSER(p);
+  return GRFSND();
 }
 
 }  // namespace zor::basic

@@ -52,28 +52,6 @@ constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
 
 Linear linear(const void* p) { return platform::arena().linearOf(p); }
 
-// The point list of a series in the graph work block: link 0, counts, then the pairs.
-Linear putPointList(Linear at, const std::vector<float>& points, std::uint8_t* series) {
-  const auto n = static_cast<std::int32_t>(points.size() / 2);
-  const std::int32_t chunks = std::max(n, 10);
-  auto& a = platform::arena();
-  std::uint8_t head[8];
-  put32(head, 0);
-  put16(head + 4, chunks);
-  put16(head + 6, chunks);
-  a.copyIn(at, head, 8);
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    std::uint8_t v[4];
-    putF4(v, points[i]);
-    a.copyIn(at + 8 + static_cast<Linear>(4 * i), v, 4);
-  }
-  putFar(series + 34, at);
-  put16(series + 28, n);
-  put16(series + 30, chunks);
-  put16(series + 32, chunks);
-  return at + 8 + static_cast<Linear>(8 * chunks);
-}
-
 }  // namespace
 
 GraphArea& GRFAREA() { return arenaBlock<GraphArea>(); }
@@ -105,6 +83,28 @@ float getF4(const std::uint8_t* p) { return std::bit_cast<float>(get32(p)); }
 Linear getFar(const std::uint8_t* p) {
   return (static_cast<Linear>(get16(p + 2) & 0xFFFF) << 4) + static_cast<Linear>(get16(p) & 0xFFFF);
 }
+
+Linear putPointList(Linear at, const std::vector<float>& points, std::uint8_t* series) {
+  const auto n = static_cast<std::int32_t>(points.size() / 2);
+  const std::int32_t chunks = std::max(n, 10);
+  auto& a = platform::arena();
+  std::uint8_t head[8];
+  put32(head, 0);
+  put16(head + 4, chunks);
+  put16(head + 6, chunks);
+  a.copyIn(at, head, 8);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    std::uint8_t v[4];
+    putF4(v, points[i]);
+    a.copyIn(at + 8 + static_cast<Linear>(4 * i), v, 4);
+  }
+  putFar(series + 34, at);
+  put16(series + 28, n);
+  put16(series + 30, chunks);
+  put16(series + 32, chunks);
+  return at + 8 + static_cast<Linear>(8 * chunks);
+}
+
 
 void MSKCLR(const std::uint8_t* mask, int n, std::uint8_t* record) {
   for (int i = 0; i < n; ++i)

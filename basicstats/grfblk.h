@@ -63,6 +63,10 @@ std::uint32_t get32(const std::uint8_t* p);
 float getF4(const std::uint8_t* p);
 platform::Linear getFar(const std::uint8_t* p);
 
+// The points (pairs) as a list at `at` of the graph work block (link 0, counts max(n, 10), then
+// the pairs), its pointer and counts into the series record; the address after the list.
+platform::Linear putPointList(platform::Linear at, const std::vector<float>& points, std::uint8_t* series);
+
 void GRFPRP();
 void GRFUNS();
 void SERUNS();
