@@ -12,10 +12,14 @@
 #include "basicstats/grfaxs.h"
 #include "basicstats/grfblk.h"
 #include "basicstats/grfoff.h"
+#include "basicstats/grfplt.h"
 #include "basicstats/grfscr.h"
+#include "basicstats/marker.h"
+#include "basicstats/matscr.h"
 #include "library/coutprn.h"
 #include "library/noecho.h"
 #include "library/zorblk.h"
+#include "tests/basicstats/memory_source.h"
 #include "tests/library/screen_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/tempdir.h"
@@ -134,10 +138,10 @@ TEST_F(GraphScreenTest, EscCancelsButSetsTheChoice) {
 }
 
 // A directory of stand-in graphing programs, the device's cgi.cfg, and the stub's log.
-class GraphRoad : public zt::ScreenTest {
+class GraphRoad : public zt::ScriptedTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    ScriptedTest::SetUp();
     dir_ = std::make_unique<zt::TempDir>();
     std::filesystem::create_directory("bin");
     for (const char* name : {"zog_see", "zog_lay", "zog_grhe", "zog_util", "zog_err1", "view_n"})
@@ -157,7 +161,7 @@ class GraphRoad : public zt::ScreenTest {
     cgiEnv_.reset();
     zorEnv_.reset();
     dir_.reset();
-    ScreenTest::TearDown();
+    ScriptedTest::TearDown();
   }
   std::string log() const { return zt::TempDir::read(dir_->path() + "/log"); }
 
@@ -278,6 +282,189 @@ TEST_F(GraphRoad, SpawnModeZeroChoosesTheRoadByFreeMemory) {
   EXPECT_EQ(log().find("view_n"), std::string::npos) << log();
   EXPECT_NE(log().find("zog_util"), std::string::npos) << log();
   platform::arena().limitFree(0xA0000 - 0x20000);
+}
+
+}  // namespace
+
+namespace {
+
+using zor::basic::test::MemorySource;
+
+// The text of the graph block's text record r (1-based), up to its NUL.
+std::string textRecord(int r) {
+  const auto* t = GRFAREA().text[r - 1];
+  return std::string(reinterpret_cast<const char*>(t + 9));
+}
+int seriesPoints(int k) { return get16(GRFAREA().series[k - 1] + 28); }
+// Point i (from 1) of series k: from its point list or its chunk.
+std::pair<float, float> seriesPoint(int k, int i) {
+  const std::uint8_t* s = GRFAREA().series[k - 1];
+  const platform::Linear list = getFar(s + 34);
+  const auto* p = platform::arena().at(list + 8 + static_cast<platform::Linear>(8 * (i - 1)), 8);
+  return {getF4(p), getF4(p + 4)};
+}
+
+TEST_F(GraphRoad, HistogramBarsWithTheNormalCurve) {
+  HistHandOff h;
+  h.classes = 5;
+  h.series = {1, 1, 2, 2, 3, 4, 4, 2, 5, 1};
+  h.lower = 0;
+  h.upper = 6;
+  h.width = 1;
+  h.largest = 4;
+  h.mean = 3;
+  h.variance = 1.2f;
+  h.weight = 10;
+  h.titles = std::string("HISTOGRAM; var: AGE") + std::string(200, ' ');
+  drawHistogram(h);
+  EXPECT_EQ(GRFAREA().series[0][27], kKindHistogram);
+  EXPECT_EQ(seriesPoints(1), 5);
+  EXPECT_EQ(seriesPoint(1, 3), std::make_pair(3.0f, 4.0f));
+  EXPECT_FLOAT_EQ(getF4(GRFAREA().series[0] + 94), 0.8f);  // bars 0.8 of the class distance
+  EXPECT_EQ(GRFAREA().series[1][27], kKindLine);
+  EXPECT_EQ(seriesPoints(2), 50);
+  // The curve peaks at the mean with N x width / (s sqrt(2 pi)).
+  const auto mid = seriesPoint(2, 25);
+  EXPECT_NEAR(mid.first, 3.0f - 3.0f * std::sqrt(1.2f) / 50.0f, 1e-5f);
+  EXPECT_NEAR(mid.second, 10.0f / (std::sqrt(1.2f) * std::sqrt(6.2831853f)), 0.01f);
+  EXPECT_EQ(textRecord(1), "HISTOGRAM; var: AGE");
+  EXPECT_EQ(textRecord(6), "N.obs.");
+  EXPECT_NE(log().find("s1kind=5 s1points=5"), std::string::npos) << log();
+}
+
+TEST_F(GraphRoad, MeansPlotOfTwoGroups) {
+  const float a[5] = {1, 2, 3, 4, 5}, b[5] = {2, 3, 4, 5, 6};
+  ASSERT_EQ(TTPTXT(2.5f, 0.031f, 12, a, b, "ALPHA", "BETA", "T-test PLOT", 12), 0);
+  auto& g = GRFAREA();
+  for (int k = 1; k <= 5; ++k) {
+    const std::uint8_t* c = g.chunks[k - 1];
+    EXPECT_EQ(getF4(c + 12), a[k - 1]) << k;
+    EXPECT_EQ(getF4(c + 20), b[k - 1]) << k;
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(g.series[0]), 9), "\xF1Std.Dev.");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(g.series[2]), 9), " Mean    ");
+  EXPECT_EQ(g.series[2][27], kKindPoints);
+  EXPECT_EQ(g.axis[75], 2);
+  EXPECT_EQ(getF4(g.axis + 76), 0.5f);
+  EXPECT_EQ(getF4(g.axis + 80), 2.5f);
+  EXPECT_EQ(textRecord(2), "T-test: t= 2.500; p= .031; n=12");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(g.axisGroups[0])), "ALPHA");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(g.axisGroups[0] + 9)), "BETA");
+}
+
+TEST_F(GraphRoad, TTestCellGraphs) {
+  MatrixJob& m = MATJOB();
+  m = MatrixJob{};
+  m.rows = m.columns = 2;
+  std::int32_t counts[4] = {5, 0, 0, 5};
+  float layerValues[4] = {0, 1, 1, 0};
+  m.count = counts;
+  m.coef = m.colMean = layerValues;
+  m.ttMeanRow = m.ttMeanCol = m.ttSDRow = m.ttSDCol = layerValues;
+  const int bells = screen->bells;
+  TTPSQR(1, 1);  // the diagonal only rings
+  EXPECT_EQ(screen->bells, bells + 1);
+  EXPECT_TRUE(log().empty());
+  TTPSQR(1, 2);  // no cases: ten missing markers
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_TRUE(isMark4(getF4(GRFAREA().chunks[k - 1] + 12))) << k;
+    EXPECT_TRUE(isMark4(getF4(GRFAREA().chunks[k - 1] + 20))) << k;
+  }
+  m = MatrixJob{};
+}
+
+TEST_F(GraphRoad, ScattergramTitleCountsTheValidPairs) {
+  // 10 cases, 3 with both values.
+  MemorySource src(4, {{1, 2}, {2, 3}, {3, 7}, {-99, 1}, {4, -99}, {-99, -99}, {-99, 5}, {6, -99}, {-99, 2}, {7, -99}});
+  ScatterJob job;
+  job.slotX = 0;
+  job.slotY = 1;
+  zor::basic::test::putValue(job.mdX.data(), -99, 4);
+  zor::basic::test::putValue(job.mdY.data(), -99, 4);
+  job.nameX = "X";
+  job.nameY = "Y";
+  ASSERT_EQ(SCATTR(src, job), 0);
+  EXPECT_EQ(textRecord(1), "SCATTERGRAM");
+  EXPECT_EQ(textRecord(2).substr(0, 39), "3       cases (MD pairwise deleted); r=");
+  EXPECT_EQ(textRecord(2).find("; p="), 44u);
+  job.crossProducts = true;
+  ASSERT_EQ(SCATTR(src, job), 0);
+  const std::string cross = textRecord(2);
+  EXPECT_EQ(cross.substr(cross.size() - 9), " (crsprd)");
+  EXPECT_EQ(cross.find("; p="), std::string::npos);
+  EXPECT_EQ(seriesPoints(1), 3);
+  EXPECT_EQ(seriesPoints(2), 2);  // the regression line
+}
+
+TEST_F(GraphRoad, ScattergramOfTooFewPairsOnlyRings) {
+  MemorySource src(4, {{1, 2}, {2, 3}, {-99, 1}});
+  ScatterJob job;
+  job.slotY = 1;
+  zor::basic::test::putValue(job.mdX.data(), -99, 4);
+  zor::basic::test::putValue(job.mdY.data(), -99, 4);
+  const int bells = screen->bells;
+  EXPECT_EQ(SCATTR(src, job), 1);
+  EXPECT_EQ(screen->bells, bells + 1);
+}
+
+TEST_F(GraphRoad, LargeScattergramThinsThroughTheGrid) {
+  std::vector<std::vector<double>> rows;
+  rows.reserve(1000000);
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / 16777216.0;
+  };
+  for (int i = 0; i < 1000000; ++i) {
+    const double x = next() * 100.0;
+    rows.push_back({x, x + next() * 20.0});
+  }
+  MemorySource src(4, rows);
+  ScatterJob job;
+  job.slotY = 1;
+  zor::basic::test::putValue(job.mdX.data(), -99, 4);
+  zor::basic::test::putValue(job.mdY.data(), -99, 4);
+  ASSERT_EQ(SCATTR(src, job), 0);
+  EXPECT_EQ(src.rewinds, 2);  // one pass, and the grid's pass
+  EXPECT_GT(seriesPoints(1), 100);
+  EXPECT_LE(2 * seriesPoints(1), 5400 - 2);
+  EXPECT_EQ(textRecord(2).substr(0, 13), "1000000 cases");
+}
+
+TEST_F(GraphRoad, GridBlocksGrowUntilThePointsFit) {
+  std::vector<std::uint8_t> grid(10000, 1);  // every cell occupied
+  EXPECT_FALSE(SCTGRD(grid, 1, 1, 0, 1, 0, 1, 2 * 9999, nullptr));
+  std::vector<float> points;
+  EXPECT_TRUE(SCTGRD(grid, 2, 2, 0, 1, 0, 1, 2 * 2500, &points));
+  EXPECT_EQ(points.size(), 5000u);
+  EXPECT_EQ(points[0], 0.5f);  // the mean of the centres 0 and 1
+}
+
+class GenericGraph : public GraphRoad {};
+
+TEST_F(GenericGraph, ColumnOfFiftyRowsGetsThirtySixLabels) {
+  std::vector<float> values(50 * 2);
+  for (int i = 0; i < 100; ++i) values[static_cast<std::size_t>(i)] = static_cast<float>(i % 50 + 1);
+  std::string rowHeads;
+  for (int i = 1; i <= 50; ++i) rowHeads += zt::cells("ROW" + std::to_string(i) + "        ", 1, 8);
+  const std::string heads(16, ' ');
+  const std::string titles(186, ' ');
+  ResTable t;
+  t.values = values.data();
+  t.rowHeads = rowHeads.c_str();
+  t.upperHeads = heads.c_str();
+  t.lowerHeads = heads.c_str();
+  t.titles = titles.c_str();
+  t.ld = t.rows = 50;
+  t.ld2 = t.columns = 2;
+  ASSERT_EQ(GENGRF(1, kKindBar, t), 0);
+  int labels = 0;
+  for (int i = 0; i < kLabelCount; ++i)
+    if (get32(GRFAREA().axisGroups[0] + 9 * kLabelCount + 4 * i) != 0xFFFFFFFFu) ++labels;
+  EXPECT_EQ(labels, 36);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(GRFAREA().axisGroups[0] + 9)), "ROW50");
+  EXPECT_EQ(seriesPoints(1), 50);
+  EXPECT_EQ(getF4(GRFAREA().axis + 62), 0.0f);  // bars of values that are not negative start at 0
 }
 
 }  // namespace
