@@ -114,7 +114,10 @@ void PLTSER(const ScatterPlot& p) {
 int PLTPRP(const ScatterPlot& p) {
   GRFPRP();
   for (int k = 1; k <= kSeriesCount; ++k) SERRST(k);
-  if (graphWork() == 0) return 1;
+  if (graphWork() == 0) {
+    GRFEND();
+    return 1;
+  }
   GRFTXT(p.titles, p.nameY, p.nameX);
   PLTSER(p);
   return GRFSND();

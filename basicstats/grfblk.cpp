@@ -123,7 +123,26 @@ void SERUNS() {
   g.working[27] = 10;
 }
 
+namespace {
+
+// The screen under the " Preparing GRAPH " box, given back when the graph is done.
+platform::Linear preparedScreen = 0;
+bool preparedShown = false;
+
+}  // namespace
+
+void GRFEND() {
+  if (!preparedShown) return;
+  XWDPOP(preparedScreen, 3, 3, 21, 3);
+  preparedShown = false;
+}
+
 void GRFPRP() {
+  if (preparedScreen == 0) preparedScreen = MALLOC((21 * 3 * 2 + 15) / 16);
+  if (preparedScreen != 0 && !preparedShown) {
+    XWDPUS(preparedScreen, 3, 3, 21, 3);
+    preparedShown = true;
+  }
   CADREB(3, 3, 21, 3, 1);
   CUPST(4, 5, 17, " Preparing GRAPH ");
   NORMAL();
@@ -262,7 +281,10 @@ int GRFBLD(GraphContent c) {
   }
   for (int k = 1; k <= kSeriesCount; ++k) SERRST(k);
   const Linear work = graphWork();
-  if (work == 0) return 1;
+  if (work == 0) {
+    GRFEND();
+    return 1;
+  }
   std::uint8_t* s1 = g.series[0];
   Linear next = putPointList(work, c.points, s1);
   for (int i : {0, 11}) {
@@ -345,7 +367,10 @@ int GRFSND() {
   put16(g.block + 104, 1);
   std::memcpy(g.axis + 40, g.axis + 12, 4);
   std::memcpy(g.axis + 54, g.axis + 26, 4);
-  if (WRKSAV()) return 1;
+  if (WRKSAV()) {
+    GRFEND();
+    return 1;
+  }
   CLARKB();
   JUMPXY(1, 1);
   put16(g.block + 106, 0);
@@ -359,6 +384,7 @@ int GRFSND() {
   GrfHandOff(g.block);
   if (direct && dest == 3) PRTNPG();
   WRKRST();
+  GRFEND();
   JUMPXY(1, LINEND(-1));
   CLARKB();
   return 0;

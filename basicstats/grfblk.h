@@ -67,7 +67,10 @@ platform::Linear getFar(const std::uint8_t* p);
 // the pairs), its pointer and counts into the series record; the address after the list.
 platform::Linear putPointList(platform::Linear at, const std::vector<float>& points, std::uint8_t* series);
 
+// The " Preparing GRAPH " box (the screen under it kept) and the block reset; GRFEND gives
+// the screen under the box back.
 void GRFPRP();
+void GRFEND();
 void GRFUNS();
 void SERUNS();
 // Bytes of the record whose mask bit is clear are set to 0.

@@ -10,6 +10,7 @@
 #include "library/coutprn.h"
 #include "library/editln.h"
 #include "library/filmem.h"
+#include "library/msgs.h"
 #include "library/names.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
@@ -206,12 +207,8 @@ void resetMetafileCounter() { metafileCounter = 0; }
 
 void GrfError(const char* text) {
   BEEP(1);
-  const int row = LINEND(0);
-  CLRLST();
-  SETTF2();
-  CUPST(row, 1, 23, " ZOR:PLOTWEAVER ERROR: ");
-  CUPST(row, 24, static_cast<int>(std::min<std::size_t>(std::strlen(text), 56)), text);
-  NORMAL();
+  const std::string line = std::string(" ZOR:PLOTWEAVER ERROR: ") + text;
+  DSPL21(line.c_str(), static_cast<int>(line.size()));
 }
 
 int CGIPTH(std::string& path) {

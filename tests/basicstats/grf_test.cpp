@@ -202,8 +202,11 @@ TEST_F(GraphRoad, ChildrenFollowTheStateTheyLeave) {
 
 TEST_F(GraphRoad, MissingProgramIsNamedOnTheLastLine) {
   std::filesystem::remove("bin/zog_util");
+  console->shots.clear();
+  screen->pushKeys({kEsc});  // the message waits for a key
   ASSERT_EQ(drawThreePoints(), 0);
-  EXPECT_EQ(zt::rowText(screen, 25), " ZOR:PLOTWEAVER ERROR: File not found");
+  ASSERT_EQ(console->shots.size(), 1u);
+  EXPECT_EQ(console->shots[0].row(25), " ZOR:PLOTWEAVER ERROR: File not found                           Press any key...");
   EXPECT_GE(screen->bells, 1);
 }
 
@@ -263,8 +266,11 @@ TEST_F(GraphRoad, ProfileWithAnotherSignatureIsRefused) {
   std::string bad(440, '\0');
   bad[0] = 9;
   zt::TempDir::write("config.gra", bad);
+  console->shots.clear();
+  screen->pushKeys({kEsc});
   ASSERT_EQ(drawThreePoints(), 0);
-  EXPECT_EQ(zt::rowText(screen, 25), " ZOR:PLOTWEAVER ERROR:  profiler load");
+  ASSERT_EQ(console->shots.size(), 1u);
+  EXPECT_EQ(console->shots[0].row(25).substr(0, 38), " ZOR:PLOTWEAVER ERROR:  profiler load ");
   EXPECT_EQ(loadProfile(std::vector<std::uint8_t>(bad.begin(), bad.end()), GRFAREA().block), 604);
   EXPECT_EQ(loadProfile(std::vector<std::uint8_t>(defaultProfile().begin(), defaultProfile().begin() + 100),
                         GRFAREA().block),
