@@ -187,6 +187,38 @@ void TTPSQR(int row, int column) {
 
 void TTPTWO(int row, int column) { tTestCell(row, column); }
 
+namespace {
+
+// The case's two values, false when either is missing.
+bool pairOf(const CaseRecord& rec, const ScatterJob& job, int width, double& x, double& y) {
+  const std::uint8_t* px = rec.values + job.slotX * width;
+  const std::uint8_t* py = rec.values + job.slotY * width;
+  if (ISMISS(px, job.mdX.data(), width) || ISMISS(py, job.mdY.data(), width)) return false;
+  x = valueAsDouble(px, width);
+  y = valueAsDouble(py, width);
+  return true;
+}
+
+// The scattergram job of two file variables (from 1) of the checked data file.
+bool scatterJobOf(int variableX, int variableY, const std::string& nameX, const std::string& nameY,
+                  ScatterJob& job) {
+  const PanelFile& pf = panelFile();
+  const auto nv = static_cast<int>(pf.missing.size());
+  if (variableX < 1 || variableY < 1 || variableX > nv || variableY > nv) return false;
+  job.slotX = variableX - 1;
+  job.slotY = variableY - 1;
+  const auto& mx = pf.missing[static_cast<std::size_t>(variableX - 1)];
+  const auto& my = pf.missing[static_cast<std::size_t>(variableY - 1)];
+  std::memcpy(job.mdX.data(), mx.data(), std::min<std::size_t>(8, mx.size()));
+  std::memcpy(job.mdY.data(), my.data(), std::min<std::size_t>(8, my.size()));
+  job.nameX = nameX;
+  job.nameY = nameY;
+  job.crossProducts = TABLAY().standardMode == 0;
+  return true;
+}
+
+}  // namespace
+
 bool SCTGRD(const std::vector<std::uint8_t>& grid, int e, int f, float xMin, float dx, float yMin, float dy,
             std::size_t room, std::vector<float>* points) {
   std::size_t used = 0;
@@ -235,10 +267,8 @@ std::vector<float> SCTPLT(CaseSource& src, const ScatterJob& job, float xMin, fl
     }
     TERMOM(k);
     if (rc == 1) continue;
-    const std::uint8_t* px = rec.values + job.slotX * width;
-    const std::uint8_t* py = rec.values + job.slotY * width;
-    if (ISMISS(px, job.mdX.data(), width) || ISMISS(py, job.mdY.data(), width)) continue;
-    const double x = valueAsDouble(px, width), y = valueAsDouble(py, width);
+    double x = 0, y = 0;
+    if (!pairOf(rec, job, width, x, y)) continue;
     const int c = dx > 0 ? std::min(static_cast<int>((x - x0) / dx) + 1, kGridSide) : 1;
     const int r = dy > 0 ? std::min(static_cast<int>((y - y0) / dy) + 1, kGridSide) : 1;
     std::uint8_t& cell = grid[static_cast<std::size_t>((std::max(r, 1) - 1) * kGridSide + std::max(c, 1) - 1)];
@@ -281,10 +311,9 @@ int SCATTR(CaseSource& src, const ScatterJob& job) {
     TERMOM(k);
     if (rc == 1) continue;
     readWeight += rec.w8;
-    const std::uint8_t* px = rec.values + job.slotX * width;
-    const std::uint8_t* py = rec.values + job.slotY * width;
-    if (ISMISS(px, job.mdX.data(), width) || ISMISS(py, job.mdY.data(), width)) continue;
-    const double x = valueAsDouble(px, width), y = valueAsDouble(py, width), w = rec.w8;
+    double x = 0, y = 0;
+    if (!pairOf(rec, job, width, x, y)) continue;
+    const double w = rec.w8;
     if (points.size() + 2 <= room) {
       points.push_back(static_cast<float>(x));
       points.push_back(static_cast<float>(y));
@@ -350,19 +379,10 @@ int SCATTR(CaseSource& src, const ScatterJob& job) {
 void SCTCEL(int row, int column) {
   const MatrixJob& m = MATJOB();
   if (!m.rowVars || !m.colVars || row < 1 || column < 1 || row > m.rows || column > m.columns) return;
-  const int vy = m.rowVars[row - 1], vx = m.colVars[column - 1];
-  const PanelFile& pf = panelFile();
-  if (vx < 1 || vy < 1 || vx > static_cast<int>(pf.missing.size()) || vy > static_cast<int>(pf.missing.size())) return;
   ScatterJob job;
-  job.slotX = vx - 1;
-  job.slotY = vy - 1;
-  std::memcpy(job.mdX.data(), pf.missing[static_cast<std::size_t>(vx - 1)].data(),
-              std::min<std::size_t>(8, pf.missing[static_cast<std::size_t>(vx - 1)].size()));
-  std::memcpy(job.mdY.data(), pf.missing[static_cast<std::size_t>(vy - 1)].data(),
-              std::min<std::size_t>(8, pf.missing[static_cast<std::size_t>(vy - 1)].size()));
-  job.nameX = nameOf(m.columnNames, column);
-  job.nameY = nameOf(m.rowNames, row);
-  job.crossProducts = TABLAY().standardMode == 0;
+  if (!scatterJobOf(m.colVars[column - 1], m.rowVars[row - 1], nameOf(m.columnNames, column), nameOf(m.rowNames, row),
+                    job))
+    return;
   job.capacity = m.largeMatrix ? 4000 : 5400;
   DataFileCases cases;
   SCATTR(cases, job);
@@ -383,19 +403,8 @@ void pairTTestPlot(const PairPlot& p) {
 }
 
 void pairScattergram(int variableX, int variableY, const std::string& nameX, const std::string& nameY) {
-  const PanelFile& pf = panelFile();
-  const auto nv = static_cast<int>(pf.missing.size());
-  if (variableX < 1 || variableY < 1 || variableX > nv || variableY > nv) return;
   ScatterJob job;
-  job.slotX = variableX - 1;
-  job.slotY = variableY - 1;
-  const auto& mx = pf.missing[static_cast<std::size_t>(variableX - 1)];
-  const auto& my = pf.missing[static_cast<std::size_t>(variableY - 1)];
-  std::memcpy(job.mdX.data(), mx.data(), std::min<std::size_t>(8, mx.size()));
-  std::memcpy(job.mdY.data(), my.data(), std::min<std::size_t>(8, my.size()));
-  job.nameX = nameX;
-  job.nameY = nameY;
-  job.crossProducts = TABLAY().standardMode == 0;
+  if (!scatterJobOf(variableX, variableY, nameX, nameY, job)) return;
   DataFileCases cases;
   SCATTR(cases, job);
 }
