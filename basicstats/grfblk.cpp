@@ -56,11 +56,20 @@ Linear linear(const void* p) { return platform::arena().linearOf(p); }
 
 GraphArea& GRFAREA() { return arenaBlock<GraphArea>(); }
 
-Linear graphWork() {
-  static Linear block = 0;
-  if (block == 0) block = MALLOC((kGraphWorkBytes + 15) / 16);
-  return block;
-}
+namespace {
+
+// The graph work area and the screen under the preparing box, as blocks of the arena.
+struct GraphWorkBlock {
+  std::uint8_t bytes[kGraphWorkBytes];
+};
+struct PreparedScreenBlock {
+  std::uint8_t cells[21 * 3 * 2];
+  bool shown;
+};
+
+}  // namespace
+
+Linear graphWork() { return linear(arenaBlock<GraphWorkBlock>().bytes); }
 
 void put16(std::uint8_t* p, std::int32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -123,25 +132,18 @@ void SERUNS() {
   g.working[27] = 10;
 }
 
-namespace {
-
-// The screen under the " Preparing GRAPH " box, given back when the graph is done.
-platform::Linear preparedScreen = 0;
-bool preparedShown = false;
-
-}  // namespace
-
 void GRFEND() {
-  if (!preparedShown) return;
-  XWDPOP(preparedScreen, 3, 3, 21, 3);
-  preparedShown = false;
+  auto& p = arenaBlock<PreparedScreenBlock>();
+  if (!p.shown) return;
+  XWDPOP(linear(p.cells), 3, 3, 21, 3);
+  p.shown = false;
 }
 
 void GRFPRP() {
-  if (preparedScreen == 0) preparedScreen = MALLOC((21 * 3 * 2 + 15) / 16);
-  if (preparedScreen != 0 && !preparedShown) {
-    XWDPUS(preparedScreen, 3, 3, 21, 3);
-    preparedShown = true;
+  auto& p = arenaBlock<PreparedScreenBlock>();
+  if (!p.shown) {
+    XWDPUS(linear(p.cells), 3, 3, 21, 3);
+    p.shown = true;
   }
   CADREB(3, 3, 21, 3, 1);
   CUPST(4, 5, 17, " Preparing GRAPH ");

@@ -5,6 +5,7 @@
 // pointers as offset and segment words.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct GraphArea {
   std::uint8_t option[kOptionBytes];
   std::uint8_t nameArea[80];
   std::uint8_t fileName[80];
+  // Every byte starts unset (all bits one): the profile fills what no graph has set.
+  GraphArea() { std::memset(static_cast<void*>(this), 0xFF, sizeof *this); }
 };
 GraphArea& GRFAREA();
 // The graph work block (the first kGraphWorkBytes of it are saved around the hand-off): the

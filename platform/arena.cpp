@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace zor::platform {
 
@@ -36,6 +37,13 @@ Arena::Arena() : base_(nullptr), heapTop_(kHeapEndPara) {
   base_ = mapShared(shareFd_);
   if (!base_) base_ = static_cast<std::uint8_t*>(std::calloc(kArenaSize, 1));
   if (!base_) std::abort();
+  restart();
+}
+
+void Arena::restart() {
+  std::memset(base_, 0, kBlocksBase);
+  std::memset(base_ + nextBlock_, 0, kArenaSize - nextBlock_);
+  heapTop_ = kHeapEndPara;
   resetHeap();
   if (const char* limit = std::getenv("ZOR_FREE_MEMORY")) {
     long v = std::strtol(limit, nullptr, 10);

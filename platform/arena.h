@@ -73,6 +73,10 @@ class Arena {
   // host gave private memory only.
   int shareHandle() const { return shareFd_; }
 
+  // Memory as a program starts with it: the heap whole and free, every byte outside the
+  // shared blocks zero (the blocks keep their places; library/block.h resets their data).
+  void restart();
+
  private:
   struct Block {
     std::uint32_t start;       // paragraph
