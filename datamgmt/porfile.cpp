@@ -266,12 +266,6 @@ bool readPortable(const std::string& raw, PorRead& r) {
   return true;
 }
 
-int writeScratch(const std::string& target, const std::vector<std::uint8_t>& bytes) {
-  int out = CreateScratch(target);
-  if (out < 0) return 1;
-  return FinishScratch(out, target, WriteBlock(out, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size())) != 0);
-}
-
 ssize_t collect(const void* data, size_t len, void* ctx) {
   auto& out = *static_cast<std::vector<std::uint8_t>*>(ctx);
   const auto* p = static_cast<const std::uint8_t*>(data);
@@ -345,7 +339,7 @@ int ImportPor(const std::string& source, const std::string& target) {
     ErrMsg(0);
     return 1;
   }
-  return writeScratch(target, bytes);
+  return WriteScratchFile(target, bytes);
 }
 
 int ExportPor(const std::string& target) {
@@ -390,7 +384,7 @@ int ExportPor(const std::string& target) {
     ErrMsg(74);
     return 1;
   }
-  return writeScratch(target, bytes);
+  return WriteScratchFile(target, bytes);
 }
 
 }  // namespace zor::datmgmt

@@ -763,11 +763,15 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
     ErrMsg(0);
     return 1;
   }
-  int out = CreateScratch(target);
-  if (out < 0) return 1;
-  if (FinishScratch(out, target, WriteBlock(out, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size())) != 0)) return 1;
+  if (WriteScratchFile(target, bytes)) return 1;
   if (!consistent) ErrMsg(79);
   return 0;
+}
+
+int WriteScratchFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  int out = CreateScratch(name);
+  if (out < 0) return 1;
+  return FinishScratch(out, name, WriteBlock(out, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size())) != 0);
 }
 
 // ---- Export conversion ----------------------------------------------------------------------

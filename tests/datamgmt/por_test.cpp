@@ -11,6 +11,7 @@
 #include "datamgmt/porfile.h"
 #include "library/filmem.h"
 #include "tests/datamgmt/dm_support.h"
+#include "tests/datamgmt/peer_support.h"
 #include "tests/support/zorfil_fixture.h"
 
 namespace zor::testing {
@@ -20,25 +21,6 @@ using namespace zor::datmgmt;
 
 constexpr std::uint16_t kEnter = 0x1C0D;
 
-std::string fixture(const std::string& name) { return std::string(ZOR_SOURCE_DIR) + "/tests/datamgmt/data/" + name; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 class PortableFile : public DataManagerTest {};
 
