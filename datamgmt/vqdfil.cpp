@@ -493,6 +493,7 @@ struct TextTable {
   std::map<std::uint32_t, double> codeValue;
   int labels = 0;
   double largest = 0;
+  bool dates = false;  // some texts were dates, taken as numbers
 };
 
 std::string textOfField(const std::uint8_t* at, int size) {
@@ -742,6 +743,7 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
           TextTable& t = tables[j];
           if (double day = 0; dateAsNumber(text, day)) {
             x = day;
+            t.dates = true;
           } else if (NameFromText(text, name) == 0) {
             auto found = t.byText.find(name);
             if (found != t.byText.end()) {
@@ -776,6 +778,12 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
   }
   DSTOP();
 
+  // A text column of dates only shows its numbers whole.
+  for (std::size_t j = 0; j < chosen.size(); ++j) {
+    if (!chosen[j].textVariable || !tables[j].dates || !tables[j].byText.empty()) continue;
+    file.variables[j].columnWidth = 9;
+    file.variables[j].decimals = 0;
+  }
   // The head of the new file (every section and area), then the cases behind its data start.
   std::vector<std::uint8_t> bytes;
   bool written = flushCases() == 0;

@@ -232,8 +232,10 @@ TEST_F(ImportExport, DbaseTablesOfPeersImport) {
   std::string text;
   auto names = zorfil::sortedTextValues(py.variables[2].textValues);
   EXPECT_EQ(zorfil::findByCode(names, zorfil::Value::ofDouble(number(py, 2, 3), 4))->text, "BOB     ");
-  // Dates keep their digits as numbers.
+  // Dates keep their digits as numbers, shown whole; logicals in their own width.
   EXPECT_EQ(number(py, 1, 5), 19900517.0);
+  EXPECT_EQ(py.variables[4].columnWidth, 9);
+  EXPECT_EQ(py.variables[3].columnWidth, 5);
   EXPECT_TRUE(zorfil::isMissing(py.value(2, 5), py.variables[4].missing));
 
   zorfil::DataFile r;
