@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/dmsel.h"
 #include "library/editln.h"
 #include "library/block.h"
 #include "library/filmem.h"
@@ -299,6 +300,7 @@ int RereadHeader() {
     return 1;
   }
   dm.file = std::move(file);
+  CheckWeight(static_cast<int>(dm.file.variables.size()));  // the variables may have changed
   return 0;
 }
 
@@ -345,6 +347,7 @@ int ReadHeader(int copy, int handle, const std::string& name) {
   if (newWorkFile(bytes)) return 1;
   if (copy) setCurrentName(name);
   dm.file = std::move(file);
+  CheckWeight(static_cast<int>(dm.file.variables.size()));
   dos::keepWork(dm.workName, false);
   ZOR().dataFileState = 3;
   dm.saved = true;
@@ -377,6 +380,7 @@ int RecoverWorkFile() {
   if (dm.workHandle < 0) return 1;
   dos::keepWork(stray, true);
   dm.file = std::move(file);
+  CheckWeight(static_cast<int>(dm.file.variables.size()));
   setCurrentName("");
   ZOR().dataFileState = 3;
   dm.saved = false;
@@ -390,6 +394,7 @@ int WriteWorkFile() {
     ErrMsg(0);
     return 1;
   }
+  CheckWeight(static_cast<int>(dm.file.variables.size()));
   if (WriteBlock(dm.workHandle, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()))) return 1;
   int error = 0;
   dos::seek(dm.workHandle, static_cast<std::int64_t>(bytes.size()), 0, error);

@@ -3,7 +3,7 @@
 # otherwise it names the command to run).
 set -euo pipefail
 need=()
-for pkg in cmake ninja-build g++ pkg-config libgtest-dev libncurses-dev tmux; do
+for pkg in cmake ninja-build g++ pkg-config libgtest-dev libncurses-dev tmux clang libclang-rt-dev; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
