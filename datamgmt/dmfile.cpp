@@ -372,6 +372,7 @@ int RecoverWorkFile() {
   FERROR() = 0;
   if (!ours) return 1;  // not a data file: left alone, the work file goes elsewhere
   std::string question = " Unsaved work of an earlier run is in " + stray + ". Load it?";
+  if (question.size() > 78) question = " Unsaved work of an earlier run is in " + stray.substr(namePart(stray)) + ". Load it?";
   if (ASKYES(question.c_str(), static_cast<int>(question.size())) != 1) return 1;
   // The earlier work file itself becomes the work file; it has no data-file name yet.
   CloseWorkFile();
