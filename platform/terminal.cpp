@@ -58,8 +58,8 @@ void rememberTerminalModes() { haveStartModes = ::tcgetattr(0, &startModes) == 0
 void holdTerminal() {
   leaveLength = 0;
   appendLeave("\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m");
-  appendLeave(tigetstr(const_cast<char*>("cnorm")));
   appendLeave(tigetstr(const_cast<char*>("rmcup")));
+  appendLeave(tigetstr(const_cast<char*>("cnorm")));  // after the screen switch, which may restore modes
   terminalHeld = 1;
   installEndSignals(giveBackTerminal);
   static bool atExitSet = false;
