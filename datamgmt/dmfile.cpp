@@ -197,6 +197,18 @@ int copyWhole(int handle, const std::string& name, const std::string& backup) {
 
 int CopyWorkFile(int handle, const std::string& name) { return copyWhole(handle, name, {}); }
 
+int ReserveWorkFile(int slot, std::string& name) {
+  WorkFileName(slot, name);
+  int error = 0;
+  int handle = dos::createWork(name, false, error);
+  if (handle < 0) {
+    ErrMsg(6);
+    return 1;
+  }
+  dos::close(handle, error);
+  return 0;
+}
+
 std::string BackupName(const std::string& name) {
   if (upper(extensionOf(name)) == ".BAK") return {};
   // The name as it stands on the disk, so the backup keeps its letter case.

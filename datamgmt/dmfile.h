@@ -39,6 +39,10 @@ void DeleteFile(const std::string& name);
 int RenameOrCopy(const std::string& from, const std::string& to);
 // "~ZOR" and the slot character ("0".."9", then "A"...) in the work-file directory.
 void WorkFileName(int slot, std::string& result);
+// The slot's scratch file made exclusively and empty, for a feature to write its whole file
+// over: another name when the slot's name is taken (a user's file is never overwritten).
+// 1 after message 6.
+int ReserveWorkFile(int slot, std::string& name);
 // Creates the file and copies the whole open file into it; the old file under the name stays
 // whole until the copy is complete.
 int CopyWorkFile(int handle, const std::string& name);

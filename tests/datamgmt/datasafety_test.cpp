@@ -12,6 +12,7 @@
 #include <set>
 
 #include "datamgmt/dmmain.h"
+#include "datamgmt/sort.h"
 #include "platform/dos.h"
 #include "tests/datamgmt/dm_support.h"
 #include "tests/support/zorfil_fixture.h"
@@ -141,13 +142,16 @@ TEST_F(DataSafety, FilesAndLinksAtTheWorkFileNameAreLeftAlone) {
   fs::create_symlink("target", "~ZOR1.3");
   ASSERT_TRUE(load("survey.zor"));
   EXPECT_EQ(DM().workName, "~ZOR2.3");
+  TempDir::write("~ZOR.2", "also the user's");  // a feature's scratch name
+  ASSERT_EQ(ReplaceWorkFile(DM().file), 0);
+  EXPECT_EQ(TempDir::read("~ZOR.2"), "also the user's");
   edit();
   type(" ");
   ASSERT_EQ(SaveFile(), 0);
   CloseWorkFile();
   EXPECT_EQ(TempDir::read("~ZOR.3"), "the user's own");
   EXPECT_EQ(TempDir::read("target"), "outside");
-  EXPECT_EQ(names(), (std::set<std::string>{"survey.zor", "survey.BAK", "~ZOR.3", "~ZOR1.3", "target"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"survey.zor", "survey.BAK", "~ZOR.3", "~ZOR1.3", "~ZOR.2", "target"}));
 }
 
 TEST_F(DataSafety, YesToSaveThenEscInTheNameBoxKeepsTheProgramAndTheChanges) {

@@ -49,8 +49,7 @@ bool loadAndEdit(const Tmux& tmux) {
   tmux.send("survey", true);
   tmux.send("Enter");
   if (!tmux.waitFor(" BROWSE ")) return false;
-  tmux.send("Escape");
-  tmux.send("o");
+  tmux.send("o");  // the bar has the keys again
   if (!tmux.waitFor("h - Header line")) return false;
   tmux.send("h");
   if (!tmux.waitFor(" Header line: ")) return false;
@@ -95,7 +94,6 @@ TEST(DataSafetyInTmux, KilledDuringSaveTheFileStaysWholeAndTheEditsAreOfferedBac
   ASSERT_TRUE(tmux.waitFor(" Unsaved work of an earlier run is in ~ZOR.3. Load it?"));
   tmux.send("y");
   ASSERT_TRUE(tmux.waitFor(" BROWSE "));
-  tmux.send("Escape");
   tmux.send("f");
   ASSERT_TRUE(tmux.waitFor("x - eXit"));
   tmux.send("x");
