@@ -45,6 +45,10 @@ int create(const std::string& name, int& error);
 // key recording): created or emptied in place, never through a symbolic link; a read-only
 // file is refused with 5.
 int createStream(const std::string& name, int& error);
+// A new file only (never an existing name nor through a symbolic link); 80 when it exists.
+int createNew(const std::string& name, int& error);
+// The file's data on the disk before the call returns.
+int flush(int handle);
 // Closes a handle; for a create() handle this is the moment the new file takes its name.
 int close(int handle, int& error);
 // At close the file the new one replaces is also kept under `backup` (a hard link taken
