@@ -138,17 +138,19 @@ void DeleteFile(const std::string& name) {
   FERROR() = 0;
 }
 
-int RenameOrCopy(const std::string& from, const std::string& to) {
-  FRENAM(from.c_str(), to.c_str());
-  if (FERROR() == 0) return 0;
-  FERROR() = 0;
+namespace {
+int copyWhole(int handle, const std::string& name, const std::string& backup);
+}  // namespace
+
+int RenameOrCopy(const std::string& from, const std::string& to, const std::string& backup) {
+  if (dos::replaceKeeping(from, to, backup) == 0) return 0;
   int source = YOPEN(from.c_str());
   if (source < 0) {
     FERROR() = 0;
     ErrMsg(1);
     return 1;
   }
-  int failed = CopyWorkFile(source, to);
+  int failed = copyWhole(source, to, backup);
   FCLOSE(source);
   FERROR() = 0;
   if (failed == 0) DeleteFile(from);

@@ -36,7 +36,9 @@ int SetExtension(const std::string& name, const std::string& extension, std::str
 int SameFile(const std::string& a, const std::string& b);
 int FileExists(const std::string& name);
 void DeleteFile(const std::string& name);
-int RenameOrCopy(const std::string& from, const std::string& to);
+// Moves a finished file to its name (a copy where no rename can), the old file kept as
+// `backup` when one is named; the old file stays whole until the new one is in place.
+int RenameOrCopy(const std::string& from, const std::string& to, const std::string& backup = {});
 // "~ZOR" and the slot character ("0".."9", then "A"...) in the work-file directory.
 void WorkFileName(int slot, std::string& result);
 // The slot's scratch file made exclusively and empty, for a feature to write its whole file

@@ -322,6 +322,37 @@ bool linkBackup(const std::string& target, const std::string& backup, std::strin
   return true;
 }
 
+// Renames the finished file `from` over `to`; the old `to`, when there is one and `backup` is
+// named, is linked beside `backup` first and moved over it after, so that no moment lacks
+// either copy. Runs with the terminating signals held.
+int placeOver(const std::string& from, const std::string& to, const std::string& backup, int fromSlot) {
+  struct stat old;
+  bool hadOld = ::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  std::string backupTemporary;
+  int backupSlot = -1;
+  if (hadOld && !backup.empty()) {
+    if (!linkBackup(to, backup, backupTemporary)) return kAccessDenied;
+    backupSlot = registerScratch(backupTemporary, false);
+    faultPoint("linked");
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int err = errno;
+    if (!backupTemporary.empty()) ::unlink(backupTemporary.c_str());
+    forgetScratch(backupSlot);
+    return errorFromErrno(err);
+  }
+  forgetScratch(fromSlot);
+  faultPoint("renamed");
+  syncDirectory(to);
+  if (!backupTemporary.empty()) {
+    forgetScratch(backupSlot);
+    if (::rename(backupTemporary.c_str(), backup.c_str()) != 0) ::unlink(backupTemporary.c_str());
+    faultPoint("backed-up");
+    syncDirectory(backup);
+  }
+  return 0;
+}
+
 // The steps that put a finished create() file under its name.
 int commit(int handle, PendingFile& file) {
   SignalHold hold;
@@ -335,29 +366,7 @@ int commit(int handle, PendingFile& file) {
   bool hadOld = ::stat(file.target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   if (hadOld) ::fchmod(handle, old.st_mode & 07777);
   if (::close(handle) != 0) return errorFromErrno(errno);
-  std::string backupTemporary;
-  int backupSlot = -1;
-  if (hadOld && !file.backup.empty()) {
-    if (!linkBackup(file.target, file.backup, backupTemporary)) return kAccessDenied;
-    backupSlot = registerScratch(backupTemporary, false);
-    faultPoint("linked");
-  }
-  if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
-    int err = errno;
-    if (!backupTemporary.empty()) ::unlink(backupTemporary.c_str());
-    forgetScratch(backupSlot);
-    return errorFromErrno(err);
-  }
-  forgetScratch(file.slot);
-  faultPoint("renamed");
-  syncDirectory(file.target);
-  if (!backupTemporary.empty()) {
-    forgetScratch(backupSlot);
-    if (::rename(backupTemporary.c_str(), file.backup.c_str()) != 0) ::unlink(backupTemporary.c_str());
-    faultPoint("backed-up");
-    syncDirectory(file.backup);
-  }
-  return 0;
+  return placeOver(file.temporary, file.target, hadOld ? file.backup : std::string(), file.slot);
 }
 
 }  // namespace
@@ -420,6 +429,21 @@ void discard(int handle) {
   ::close(handle);
   ::unlink(file.temporary.c_str());
   forgetScratch(file.slot);
+}
+
+int replaceKeeping(const std::string& from, const std::string& to, const std::string& backup) {
+  int err = 0;
+  std::string a = hostPath(from, &err);
+  if (err) return err;
+  std::string b = hostPath(to, &err);
+  if (err) return err;
+  std::string kept;
+  if (!backup.empty()) {
+    kept = hostPath(backup, &err);
+    if (err) return err;
+  }
+  SignalHold hold;
+  return placeOver(a, b, kept, slotOf(a));
 }
 
 int writeWhole(const std::string& name, const void* bytes, std::size_t count, const std::string& backup) {

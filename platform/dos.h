@@ -57,6 +57,9 @@ int close(int handle, int& error);
 void keepBackup(int handle, const std::string& backup);
 // Closes a create() handle without replacing anything: the temporary file goes.
 void discard(int handle);
+// Moves the finished file `from` over `to` (on the same file system), keeping the old `to` as
+// `backup` when one is named, the same way close() does for a create() handle.
+int replaceKeeping(const std::string& from, const std::string& to, const std::string& backup);
 // The whole of `bytes` as the file `name`, through create(); 0 or the DOS error.
 int writeWhole(const std::string& name, const void* bytes, std::size_t count, const std::string& backup = {});
 // True when the name is an existing file that may not be written (no write permission).
