@@ -7,6 +7,7 @@
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/lineed.h"
+#include "platform/dos.h"
 #include "library/expcmp.h"
 #include "library/filmem.h"
 #include "library/scrutil.h"
@@ -30,8 +31,11 @@ std::string& selectionText() {
 namespace {
 
 std::string selectionName() {
+  // The field may come blank-padded from the configuration file.
   const char* name = ZOR().selectionFileName;
-  return std::string(name, strnlen(name, sizeof ZOR().selectionFileName));
+  std::string text(name, strnlen(name, sizeof ZOR().selectionFileName));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 void setSelectionName(const std::string& name) {
@@ -133,11 +137,16 @@ int LoadSelection(const std::string& name) {
 }
 
 int SaveSelection(const std::string& name) {
+  if (includ().rec.m <= 1) {  // no condition: never written over a file
+    ErrMsg(39);
+    return 1;
+  }
   FERROR() = 0;
   int handle = YCREAT(name.c_str());
+  int error = FERROR();
+  FERROR() = 0;
   if (handle < 0) {
-    FERROR() = 0;
-    ErrMsg(6);
+    ErrMsg(error == platform::dos::kAccessDenied ? 4 : 6);
     return 1;
   }
   basic::SelFileHead head;
@@ -153,11 +162,11 @@ int SaveSelection(const std::string& name) {
         return true;
       },
       head, includ().rec);
-  FCLOSE(handle);
-  FERROR() = 0;
-  if (failed) {
-    DeleteFile(name);
-    ErrMsg(8);
+  int error2 = 0;
+  if (failed) platform::dos::discard(handle);  // the file under the name stays as it was
+  else platform::dos::close(handle, error2);
+  if (failed || error2) {
+    if (error2) ErrMsg(error2 == 39 ? 9 : 8);
     return 1;
   }
   setSelectionName(name);
@@ -194,7 +203,6 @@ void saveAs() {
     }
     if (FileExists(name) && !SameFile(name, selectionName())) {
       if (!ConfirmMsg(0)) continue;
-      DeleteFile(name);
     }
     break;
   }
@@ -293,11 +301,11 @@ void DefineWeight(int row, int column) {
   CheckWeight(static_cast<int>(file.variables.size()));
   auto& w = ZOR().weightVariable;
   static const char kTitle[] = " Define weight: ", kItem[] = " v - Variable: ";
-  CADREC(row, column, 40, 3, 1);
+  CADREC(row, column, 44, 3, 1);  // room for the picker's " F10: review names "
   CUPST(row, column + 2, sizeof kTitle - 1, kTitle);
   for (;;) {
     CUPST(row + 1, column + 1, sizeof kItem - 1, kItem);
-    CUPST(row + 1, column + 16, 22, "                      ");
+    CUPST(row + 1, column + 16, 26, "                          ");
     if (w > 0) {
       VariableLabel(row + 1, column + 16, w, file.variables[static_cast<std::size_t>(w - 1)].name);
     } else {
@@ -310,10 +318,9 @@ void DefineWeight(int row, int column) {
       w = static_cast<std::int16_t>(-w);
       continue;
     }
-    double number = -w;
-    if (NumberEdit(row + 1, column + 16, 0, 4, number) && number >= 1 &&
-        number <= static_cast<double>(file.variables.size()) && number == static_cast<int>(number))
-      w = static_cast<std::int16_t>(number);
+    int number = -w;
+    CUPST(row + 1, column + 16, 26, "                          ");
+    if (VariablePicker(row + 1, column + 16, number)) w = static_cast<std::int16_t>(number);
   }
   RETRSC();
 }
