@@ -8,7 +8,6 @@
 
 #include "companions/install/install.h"
 #include "platform/dos.h"
-#include "platform/newfile.h"
 #include "platform/unpack.h"
 
 namespace zor::install {
@@ -172,8 +171,9 @@ std::string cgiConfigText() {
 
 int CreateCGI_CFG() {
   const std::string temporary = joinPath(inst().programDir, "cgi.tmp");
-  if (platform::writeNewFile(temporary, cgiConfigText()) != 0) return 1;
-  if (platform::renameOver(temporary, joinPath(inst().programDir, "cgi.cfg")) != 0) {
+  const std::string text = cgiConfigText();
+  if (platform::dos::writeWhole(temporary, text.data(), text.size()) != 0) return 1;
+  if (platform::dos::replaceKeeping(temporary, joinPath(inst().programDir, "cgi.cfg"), "") != 0) {
     platform::dos::remove(temporary);
     return 1;
   }
