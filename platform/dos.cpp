@@ -120,7 +120,8 @@ int open(const std::string& name, int mode, int& error) {
     return -1;
   }
   int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  // Without waiting: a FIFO would block the open until a writer comes.
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = errorFromErrno(errno);
     if (error == kFileNotFound) {
@@ -129,14 +130,21 @@ int open(const std::string& name, int mode, int& error) {
     }
     return -1;
   }
+  // DOS opens files and devices: a directory, a FIFO or a socket is refused.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     ::close(fd);
     error = kAccessDenied;
     return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   error = 0;
   return fd;
+}
+
+bool regularFile(int handle) {
+  struct stat st;
+  return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int create(const std::string& name, int& error) {

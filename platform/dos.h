@@ -31,6 +31,8 @@ std::string hostPath(const std::string& name, int* error = nullptr);
 
 // Open modes: 0 read, 1 write, 2 read/write.
 int open(const std::string& name, int mode, int& error);
+// True when the handle is an ordinary file (not a device).
+bool regularFile(int handle);
 int create(const std::string& name, int& error);
 // A new file only (never an existing name nor through a symbolic link); 80 when it exists.
 int createNew(const std::string& name, int& error);
