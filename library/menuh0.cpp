@@ -26,6 +26,9 @@ namespace zor {
 
 namespace {
 
+// The field editor's file list is this layer's (the editor itself knows no file list).
+const bool fileListInstalled = (setFileListService(DOSDIR), true);
+
 GraphHook graphHook = nullptr;
 VariableWindow variableWindow = nullptr;
 
