@@ -1,6 +1,8 @@
 // DOS file services on Linux.
 #include "platform/dos.h"
 
+#include "platform/critical.h"
+
 #include "platform/printer.h"
 
 #include <dirent.h>
@@ -121,9 +123,12 @@ int open(const std::string& name, int mode, int& error) {
   }
   int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
   // Without waiting: a FIFO would block the open until a writer comes.
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  int fd = -1;
+  int fault = 0;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  while (fd < 0 && retryDiskCall(errno, name, mode != 0, fault));
   if (fd < 0) {
-    error = errorFromErrno(errno);
+    error = fault ? fault : errorFromErrno(errno);
     if (error == kFileNotFound) {
       std::size_t slash = path.rfind('/');
       if (slash != std::string::npos && slash > 0 && !isDirectory(path.substr(0, slash))) error = kPathNotFound;
@@ -155,9 +160,12 @@ int create(const std::string& name, int& error) {
     error = err;
     return -1;
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = -1;
+  int fault = 0;
+  do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  while (fd < 0 && retryDiskCall(errno, name, true, fault));
   if (fd < 0) {
-    error = errorFromErrno(errno);
+    error = fault ? fault : errorFromErrno(errno);
     if (error == kFileNotFound) error = kPathNotFound;
     return -1;
   }
@@ -172,9 +180,12 @@ int createNew(const std::string& name, int& error) {
     error = err;
     return -1;
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = -1;
+  int fault = 0;
+  do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  while (fd < 0 && retryDiskCall(errno, name, true, fault));
   if (fd < 0) {
-    error = errno == EEXIST ? kFileExists : errorFromErrno(errno);
+    error = fault ? fault : errno == EEXIST ? kFileExists : errorFromErrno(errno);
     if (error == kFileNotFound) error = kPathNotFound;
     return -1;
   }
@@ -201,7 +212,9 @@ std::uint32_t read(int handle, void* data, std::uint32_t count, int& error) {
     ssize_t n = ::read(handle, p + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = errorFromErrno(errno);
+      int fault = 0;
+      if (retryDiskCall(errno, "", false, fault)) continue;
+      error = fault ? fault : errorFromErrno(errno);
       break;
     }
     if (n == 0) break;
@@ -223,7 +236,10 @@ std::uint32_t write(int handle, const void* data, std::uint32_t count, int& erro
     ssize_t n = ::write(handle, p + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != ENOSPC) error = errorFromErrno(errno);
+      int fault = 0;
+      if (retryDiskCall(errno, "", true, fault)) continue;
+      if (fault) error = fault;
+      else if (errno != ENOSPC) error = errorFromErrno(errno);
       break;  // a full disk is a short write, as on DOS
     }
     done += static_cast<std::uint32_t>(n);
