@@ -251,7 +251,7 @@ int squareMatrix(SquareKind kind, Shape shape = Shape::Square) {
 }
 
 // The t-test for independent samples with the job the panel took: the grouping variable,
-// its two codes and the dependent list.
+// its two codes with their text labels and the dependent list.
 int independentTTest() {
   const auto& jo = jobOptions();
   const auto& t = listTables();
@@ -260,6 +260,8 @@ int independentTTest() {
   job.independent = jo.independent;
   job.code1 = jo.code1;
   job.code2 = jo.code2;
+  std::memcpy(job.label1, panelSettings().pointLabels[0], 8);
+  std::memcpy(job.label2, panelSettings().pointLabels[1], 8);
   const int n = std::min<int>(jo.listLength, static_cast<int>(t.list.size()));
   job.dependents.assign(t.list.begin(), t.list.begin() + std::max(n, 0));
   job.pairwise = panelSettings().deletion == 1;

@@ -156,6 +156,14 @@ void RESHDR(const ResPanel& p, const char* title, int length) {
   if (separator) HLINE(CHARAC[1][6], CHARAC[1][1], CHARAC[1][7], 8, 1, 80);
 }
 
+void RESHDO(const ResPanel& p, const std::string& title) {
+  CLRBUF();
+  PUTSTR(1, static_cast<int>(title.size()), title.c_str());
+  PAGCHK();
+  bool separator;
+  reportHeader(headerTexts(p, separator));
+}
+
 int RESMNU(ResPanel& p, const char* title, int length) {
   Engine& e = *p.engine;
   const float saved = *p.alpha;
