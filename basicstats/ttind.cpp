@@ -5,13 +5,13 @@
 #include <cstring>
 #include <span>
 
-#include "basicstats/specsc.h"
 #include "basicstats/marker.h"
 #include "basicstats/modblk.h"
 #include "basicstats/probdist.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/resbrw.h"
 #include "basicstats/resmnu.h"
+#include "basicstats/specsc.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/expcmp.h"
