@@ -328,6 +328,7 @@ void WRKEND() {
 int DataFileCases::width() const { return basic::width(); }
 std::int32_t DataFileCases::caseCount() const { return BAS().cases; }
 void DataFileCases::DATRWD() { basic::DATRWD(); }
+void DataFileCases::BEGPRG() { basic::BEGPRG(); }
 int DataFileCases::RDCASE(std::int32_t caseno, CaseRecord& rec) {
   const int r = basic::RDCASE(caseno, CASBUF().bytes);
   rec.values = CASBUF().bytes + 8;

@@ -63,6 +63,7 @@ class DataFileCases : public CaseSource {
   int width() const override;
   std::int32_t caseCount() const override;
   void DATRWD() override;
+  void BEGPRG() override;
   int RDCASE(std::int32_t caseno, CaseRecord& rec) override;
 };
 

@@ -486,6 +486,7 @@ int KPASS1(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
       if (anyValid) e.jobopt.validWeight += rec.w8;
       }))
     return 2;
+  src.BEGPRG();  // the second pass shows its own progress
   src.DATRWD();
   ENDPAS(e);
   std::vector<std::int32_t> rounded(static_cast<std::size_t>(nv));

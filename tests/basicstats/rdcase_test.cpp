@@ -146,6 +146,27 @@ TEST_P(RdcaseTest, KernelsRunFromTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, RdcaseTest, ::testing::Values(4, 8));
 
+// The double-precision pairwise matrix reads the data twice; its second pass starts the progress
+// display again before it goes back to the first case.
+TEST(Rdcase, SecondPassOfThePairwiseMatrixShowsItsProgress) {
+  struct Recording : MemorySource {
+    using MemorySource::MemorySource;
+    std::string events;
+    void DATRWD() override {
+      MemorySource::DATRWD();
+      events += 'r';
+    }
+    void BEGPRG() override { events += 'p'; }
+  } src(8, {{1, 2}, {2, 1}, {4, 4}, {3, 7}});
+  Engine e;
+  e.opt.doublePrecision = true;
+  e.opt.pairwise = true;
+  SquareArrays a;
+  SquareLayers l;
+  ASSERT_EQ(SQRCMP(e, SquareKind::Correlations, src, src.allVariables(), a, l), 0);
+  EXPECT_EQ(src.events, "rprr");  // pass 1, then the progress, then pass 2 (which rewinds again)
+}
+
 // A file the format holds past 2 GiB (50 variables of 8 bytes, 5.4 million cases, sparse on
 // disk): the header check takes it and the reader finds the last case at its 64-bit offset.
 TEST_F(DataFileTest, FilePastTwoGigabytesIsRead) {
