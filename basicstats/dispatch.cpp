@@ -7,6 +7,7 @@
 
 #include "basicstats/descr.h"
 #include "basicstats/engine.h"
+#include "basicstats/grfhnd.h"
 #include "basicstats/jobpnl.h"
 #include "basicstats/matsav.h"
 #include "basicstats/matscr.h"
@@ -286,7 +287,7 @@ void ENDHOK() { WRKEND(); }
 
 void RunView() {
   int result = RunChild("view.exe", "AAAA!");
-  if (result == kChildNotFound) DspTxt("view.exe not found", 0, 0);
+  if (result == kChildNotFound) GrfError("view.exe not found");
 }
 
 // The whole screen is kept in a far block of its own (copied, then put straight back), so the
