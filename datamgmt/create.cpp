@@ -7,6 +7,7 @@
 
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/lineed.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/filmem.h"
@@ -271,7 +272,12 @@ int CreateFile() {
       case 'm': editMissing(s); break;
       case 'r': editPrefix(s); break;
       case 's': editInteger(8, s.startNumber, 1, 699); break;
-      case 'h': editText(9, zorfil::kHeaderText, s.header); break;
+      case 'h': {  // in its own box below the dialog: 80 characters do not fit the value column
+        std::string text = s.header;
+        if (HeaderLineEdit(kTop + kItems + 3, " Header line: ", text, zorfil::kHeaderText))
+          s.header = text.substr(0, static_cast<std::size_t>(TrimLen(text.c_str(), zorfil::kHeaderText)));
+        break;
+      }
       case 'g':
         if (s.specsFrom.empty()) {
           std::string name = "*.ZOR";

@@ -515,6 +515,7 @@ int FileNameBox(std::string& name, const char* extension, const char* title, int
   for (;;) {
     std::optional<FileFieldScope> scope;
     if (review) scope.emplace();
+    PlainFieldScope plain;
     EDITLM(mode, key, row, kColumn + 2, field, kField, kField, c, e);
     scope.reset();
     mode = 0;

@@ -8,10 +8,13 @@
 #include "datamgmt/create.h"
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/lineed.h"
 #include "datamgmt/dmprint.h"
 #include "datamgmt/dmsel.h"
 #include "datamgmt/grid.h"
 #include "datamgmt/merge.h"
+#include "datamgmt/qvqlwin.h"
+#include "datamgmt/sheethelp.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/subset.h"
 #include "datamgmt/txtval.h"
@@ -138,21 +141,8 @@ int browseSpecs() {
 
 int headerItem() {
   auto& dm = DM();
-  constexpr int kRow = 10, kColumn = 1, kWidth = 80;
-  char field[zorfil::kHeaderText];
-  std::memcpy(field, zorfil::padded(dm.file.headerText, sizeof field).data(), sizeof field);
-  CADREC(kRow - 1, kColumn, kWidth, 3, 1);
-  static const char kTitle[] = " Header line: ";
-  CUPST(kRow - 1, kColumn + 2, sizeof kTitle - 1, kTitle);
-  int mode = -1, key = 0, c = 1, e = zorfil::kHeaderText;
-  for (;;) {
-    EDITLM(mode, key, kRow, kColumn + 1, field, zorfil::kHeaderText, kWidth - 2, c, e);
-    mode = 0;
-    if (key == 13 || key == 27) break;
-  }
-  RETRSC();
-  std::string text(field, sizeof field);
-  if (key == 13 && text != zorfil::padded(dm.file.headerText, sizeof field)) {
+  std::string text = zorfil::padded(dm.file.headerText, zorfil::kHeaderText);
+  if (HeaderLineEdit(10, " Header line: ", text, zorfil::kHeaderText) && text != zorfil::padded(dm.file.headerText, zorfil::kHeaderText)) {
     dm.file.headerText = text;
     if (RewriteHeaderText() == 0) dm.saved = false;
   }
@@ -191,7 +181,7 @@ const std::vector<Entry>& entries(int which) {
        {"v - Verify", fileFeature<VerifyFile>, true},
        {"d - stanDardize", fileFeature<StandardizeItem>, true},
        {"r - Replace MD", fileFeature<ReplaceMdItem>, true},
-       {"q - Quick VQL", notAvailable, true},
+       {"q - Quick VQL", fileFeature<QuickVql>, true},
        {"g - Global rep.", fileFeature<ChangeRepresentation>, true}},
       {{"d - Data  (F7)", browseData, true}, {"s - Specs (F10)", browseSpecs, true}},
       {{"d - Data", editData, true}, {"s - Specs", editSpecs, true}},
@@ -358,6 +348,8 @@ int HelpMenu() {
 }
 
 void StartUp() {
+  ID_PRG() = 1;              // the data manager's item: its help file is DAT.HLP
+  HLPPAG() = kMenuHelpPage;  // the hot-key window's help opens it at the menu's page
   INISWI(0x37F);
   INPRI();
   INIMEM();

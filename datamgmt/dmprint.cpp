@@ -5,9 +5,11 @@
 
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/dmsel.h"
 #include "datamgmt/grid.h"
 #include "datamgmt/sort.h"
 #include "library/conv.h"
+#include "library/expcmp.h"
 #include "library/coutprn.h"
 #include "library/msgs.h"
 #include "library/names.h"
@@ -74,18 +76,19 @@ bool toScreen() {
 
 bool loaded() { return ZOR().dataFileState == 3 && !DM().file.variables.empty(); }
 
-constexpr int kTop = 6, kLeft = 14, kWidth = 54, kValueColumn = kLeft + 20;
+// Wide enough for the variable list field on one line.
+constexpr int kTop = 6, kLeft = 6, kWidth = 70, kValueColumn = kLeft + 20, kListLength = kWidth - 22;
 
 // Edits the variable list text; the numbers replace the chosen ones when it is accepted.
 void editVariables(int row, std::string& text, std::vector<int>& variables) {
-  std::vector<char> field(60, ' ');
+  std::vector<char> field(kListLength, ' ');
   std::memcpy(field.data(), text.data(), std::min(text.size(), field.size()));
   std::vector<std::int16_t> list(static_cast<std::size_t>(zorfil::kMaxVariables));
   int cursor = 1, count = 0, length = static_cast<int>(field.size());
   int v = static_cast<int>(DM().file.variables.size());
   int got = 1;
   while (got == 1)
-    got = PRSVLS(cursor, kTop, row, kValueColumn, field.data(), length, kWidth - 22, list.data(), count,
+    got = PRSVLS(cursor, kTop, row, kValueColumn, field.data(), length, kListLength, list.data(), count,
                  zorfil::kMaxVariables, v);
   if (got != 0 || count <= 0) return;
   variables.assign(list.begin(), list.begin() + count);
@@ -118,13 +121,32 @@ bool settingsWindow(const char* title, int count, Items items, Key key) {
 
 }  // namespace
 
+std::vector<std::string> SelectionLines(const zorfil::DataFile& f) {
+  std::vector<std::string> lines;
+  int w = ZOR().weightVariable;
+  if (w > 0 && w <= static_cast<int>(f.variables.size()))
+    lines.push_back("Cases weighted by " + std::to_string(w) + " " + nameOf(f.variables[static_cast<std::size_t>(w - 1)]));
+  if (SelectionInForce()) {
+    const auto& rec = includ().rec;
+    std::string text(rec.text, sizeof rec.text);
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    lines.push_back("CASE SELECTION CONDITION:");
+    lines.push_back(rec.include ? " Include if:" : " Exclude if:");
+    for (std::size_t at = 0; at < 2 * 76; at += 76) {
+      std::string part = trimmed(text.substr(std::min(at, text.size()), 76));
+      if (at == 0 || !part.empty()) lines.push_back(part);  // the second line only when the text runs on
+    }
+  }
+  return lines;
+}
+
 int ReportHead(const zorfil::DataFile& f, const std::string& name) {
   NEWPAG();
   std::vector<std::string> lines = {
       "data file: " + name,
       std::to_string(f.variables.size()) + " variables, " + std::to_string(f.cases) + " cases",
       zorfil::padded(f.headerText, zorfil::kHeaderText)};
-  // Weight and case selection are not kept by this program, so no selection lines follow.
+  for (const auto& line : SelectionLines(f)) lines.push_back(line);
   if (printLines(lines)) return 1;
   BLNKLN();
   return ZOR().outputDest == 1 ? 1 : 0;
@@ -156,6 +178,7 @@ std::vector<std::string> DataLines(const zorfil::DataFile& f, const PrintSetting
       head += " " + rightIn(nameOf(f.variables[static_cast<std::size_t>(j)]), width);
     lines.push_back(head);
     for (std::int32_t c = 1; c <= f.cases; ++c) {
+      if (static_cast<std::size_t>(c) <= s.cases.size() && !s.cases[static_cast<std::size_t>(c - 1)]) continue;
       std::string line = s.caseNames ? leftIn(f.caseName(c), caseWidth) : rightIn(std::to_string(c), caseWidth);
       for (auto [j, width] : block) line += " " + cellText(f, c, j, width, options);
       lines.push_back(trimmed(line));
@@ -216,7 +239,7 @@ int printSpecs(const std::vector<int>& variables) {
 }  // namespace
 
 // The " Print data " window, started with the case names and text values as the grid shows
-// them. Every case is printed: "selected" is refused (message 26) while a selection is on.
+// them; "selected" prints the cases the selection in force keeps.
 int PrintData() {
   if (!loaded() || toScreen()) return 1;
   PrintSettings s;
@@ -245,11 +268,8 @@ int PrintData() {
       else s.caseNames = !s.caseNames;
     }
   };
-  for (;;) {
-    if (!settingsWindow(" Print data ", 5, items, key)) return 1;
-    if (!selected || ZOR().selectionState == 1) break;
-    ErrMsg(26);
-  }
+  if (!settingsWindow(" Print data ", 5, items, key)) return 1;
+  if (selected) s.cases = SelectedCases(DM().file);
   return printData(s);
 }
 

@@ -12,7 +12,11 @@ struct PrintSettings {
   bool caseNames = false;      // case names in the first column
   bool alphanumeric = false;   // codes as their text values
   bool minWidth8 = true;       // every column at least 8 wide, else the variable's format
+  std::vector<bool> cases;     // cases[c - 1] false leaves case c out; empty: every case
 };
+
+// The weight and case-selection lines of a report head; none while both are off.
+std::vector<std::string> SelectionLines(const zorfil::DataFile& file);
 
 // The head of every data-manager report: a new page, the file's name, counts and header text.
 // 1 when the output failed.

@@ -102,7 +102,7 @@ int LoadSelection(const std::string& name) {
   if (selectionActive() && zor.selectionState == 3 && SameFile(name, selectionName())) return 0;
   int handle = -1;
   if (OpenCheck(handle, name, zorfil::Kind::SELCND)) return 1;
-  if (zor.selectionState == 2) {
+  if (DM().selectionChanged) {
     int answer = AskSave(3);
     if (answer == -1) {
       FCLOSE(handle);
@@ -198,13 +198,8 @@ void saveAs() {
     }
     break;
   }
-  constexpr int kRow = 10;
   std::string text = zorfil::padded(selectionText(), zorfil::kHeaderText);
-  CADREC(kRow - 1, 1, 80, 3, 1);
-  static const char kTitle[] = " Description: ";
-  CUPST(kRow - 1, 3, sizeof kTitle - 1, kTitle);
-  FieldEdit(kRow, 1, 0, text, zorfil::kHeaderText);
-  RETRSC();
+  HeaderLineEdit(10, " Description: ", text, zorfil::kHeaderText);
   selectionText() = zorfil::padded(text, zorfil::kHeaderText);
   SaveSelection(name);
 }
@@ -266,6 +261,26 @@ void SelectCases(int row, int column) {
     }
   }
   RETRSC();
+}
+
+bool SelectionInForce() {
+  return selectionActive() && includ().rec.m > 1;
+}
+
+std::vector<bool> SelectedCases(const zorfil::DataFile& file) {
+  std::vector<bool> keep(static_cast<std::size_t>(file.cases), true);
+  if (!SelectionInForce()) return keep;
+  const int w = file.width, v = static_cast<int>(file.variables.size());
+  std::vector<std::uint8_t> lead(static_cast<std::size_t>(w) * static_cast<std::size_t>(v + 1));
+  auto store = [&](std::size_t at, std::uint64_t bits) {
+    for (int b = 0; b < w; ++b) lead[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(bits >> (8 * b));
+  };
+  for (std::int32_t c = 1; c <= file.cases; ++c) {
+    store(0, zorfil::Value::ofDouble(static_cast<double>(c), w).bits());  // the case number first
+    for (int j = 1; j <= v; ++j) store(static_cast<std::size_t>(j) * static_cast<std::size_t>(w), file.value(c, j).bits());
+    keep[static_cast<std::size_t>(c - 1)] = basic::SELEVL(includ().rec, w, lead) == 0;
+  }
+  return keep;
 }
 
 void CheckWeight(int variables) {

@@ -1,8 +1,13 @@
 // Case selection and weight of the data manager: the condition in memory (INCLUD), its
-// *.sel file, and the weight variable. Selection state of the ZOR block: 3 a file holds the
-// condition in memory, 2 changed and not saved, 1 none.
+// *.sel file, and the weight variable. Selection state of the ZOR block: 3 a selection file
+// holds the condition in memory (it travels to the next program), 2 or 1 no such file. A
+// condition changed since it was loaded or saved is the data manager's own flag
+// (DM().selectionChanged): a fresh start with state 2 holds no condition and asks nothing.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "library/zorfil.h"
 
 namespace zor::datmgmt {
 
@@ -19,6 +24,12 @@ int LoadSelection(const std::string& name);
 int PendingSelection();
 // Writes the condition in memory as the named selection file: 0 saved (state 3), 1 failed.
 int SaveSelection(const std::string& name);
+
+// The selection is switched on and holds a condition.
+bool SelectionInForce();
+// The cases the condition keeps (keep[c - 1] for case c): every case while no selection is
+// in force.
+std::vector<bool> SelectedCases(const zorfil::DataFile& file);
 
 // The " SELECT CASES: " window.
 void SelectCases(int row, int column);

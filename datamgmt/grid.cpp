@@ -7,7 +7,9 @@
 
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/qvqlwin.h"
 #include "datamgmt/lineed.h"
+#include "datamgmt/sheethelp.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/names.h"
@@ -86,7 +88,8 @@ void drawFrame(int options) {
   put(1, 80 - static_cast<int>(mode.size()), mode);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 6, 1, 80);
-  put(2, 3, "File: " + currentName());
+  const auto& f = DM().file;
+  FileLine(static_cast<int>(f.variables.size()), f.cases, f.width);
 }
 
 void drawStatus(const zorfil::DataFile& f, int options) {
@@ -272,6 +275,7 @@ bool sheetEnd(int key, bool changed, zorfil::DataFile& before, int& result) {
   }
   deletionMarks().clear();
   gridView().options &= ~kOptEdit;
+  GridScreen();  // the data sheet as it now is, in browse mode
   return true;
 }
 // The block spans the anchor and the cursor while marking is on.
@@ -557,12 +561,15 @@ int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value
 int BrowseData() {
   auto& g = gridView();
   g.options &= ~kOptEdit;
+  SheetKeys sheetKeys(kDataHelpPage);
   for (;;) {
     if (GridScreen()) return 1;
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
-    if (kind == 0 && key == kCtrlJ) {
+    if (kind == 1 && key == scan::F9) {
+      SheetHelp(HelpSheet::DataBrowse);
+    } else if (kind == 0 && key == kCtrlJ) {
       jumpToVariable();
     } else if (kind == 1 && key == kAltS) {
       bool changed = false;
@@ -580,6 +587,7 @@ int EditData() {
   zorfil::DataFile before = dm.file;  // restored when the changes are abandoned
   bool changed = false;
   g.options |= kOptEdit;
+  SheetKeys sheetKeys(kDataHelpPage);
   for (;;) {
     if (GridScreen()) {
       g.options &= ~kOptEdit;
@@ -589,6 +597,10 @@ int EditData() {
     int key = ReadKey();
     int result = 0;
     if (sheetEnd(key, changed, before, result)) return result;
+    if (key == scan::F9 * kExtended) {
+      SheetHelp(HelpSheet::DataEdit);
+      continue;
+    }
     if (key >= kExtended && viewKey(key / kExtended)) {
       followBlock(g);
       continue;
@@ -745,10 +757,14 @@ bool editSpec(zorfil::DataFile& f, int j, int k, int row, int firstKey) {
       var.missing = value;
       return true;
     }
-    default: {
+    default: {  // wider than the sheet's label column: edited in a box across the screen
+      (void)row;
       std::string label = var.longLabel;
-      if (!FieldEdit(row, column, firstKey, label, kSpecLengths[3]) || label == var.longLabel) return false;
+      if (!HeaderLineEdit(LINEND(4), " Long label: ", label, kSpecLengths[3], firstKey)) return false;
+      label.erase(label.find_last_not_of(' ') + 1);
+      if (label == var.longLabel) return false;
       var.longLabel = label;
+      CheckFormula(label, j);
       return true;
     }
   }
@@ -760,12 +776,15 @@ int BrowseSpecs() {
   g.options &= ~kOptEdit;
   if (ZOR().dataFileState != 3 || DM().file.variables.empty()) return 1;
   int first = 0;
+  SheetKeys sheetKeys(kSpecsHelpPage);
   for (;;) {
     first = drawSpecs(first);
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
+    if (kind == 1 && key == scan::F9) SheetHelp(HelpSheet::Specs);
     if (kind == 1) specsMove(key);
+    if (kind == 0 && (DNCASE(key) == 'v' || DNCASE(key) == 'l')) Recalculate(g.currentVariable, DNCASE(key) == 'l');
   }
 }
 
@@ -777,16 +796,19 @@ int EditSpecs() {
   bool changed = false;
   int first = 0, field = 0;
   g.options |= kOptEdit;
+  SheetKeys sheetKeys(kSpecsHelpPage);
   for (;;) {
     first = drawSpecs(first);
     int row = kFirstRow + g.currentVariable - first;
     SETTT2();
-    put(row, kSpecColumns[field], specsRow(dm.file, g.currentVariable).substr(static_cast<std::size_t>(kSpecColumns[field] - 2),
-                                                                              static_cast<std::size_t>(kSpecLengths[field])));
+    int shownLength = std::min(kSpecLengths[field], 80 - kSpecColumns[field]);  // never over the right frame
+    put(row, kSpecColumns[field], zorfil::padded(specsRow(dm.file, g.currentVariable), 78)
+                                      .substr(static_cast<std::size_t>(kSpecColumns[field] - 2), static_cast<std::size_t>(shownLength)));
     NORMAL();
     int key = ReadKey();
     int result = 0;
     if (sheetEnd(key, changed, before, result)) return result;
+    if (key == scan::F9 * kExtended) SheetHelp(HelpSheet::Specs);
     if (key == scan::Left * kExtended) field = std::max(field - 1, 0);
     if (key == scan::Right * kExtended) field = std::min(field + 1, 3);
     if (key >= kExtended && specsMove(key / kExtended)) continue;

@@ -11,6 +11,7 @@
 #include "library/editln.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
+#include "library/windows.h"
 
 namespace zor::datmgmt {
 
@@ -287,6 +288,31 @@ void FileLine(int variables, std::int32_t cases, int valueWidth) {
                      (valueWidth == 4 ? "N" : "E");
   text = zorfil::padded(text, 70);
   CUPST(2, 3, 70, text.c_str());
+}
+
+int HeaderLineEdit(int row, const char* title, std::string& text, int length, int firstKey) {
+  constexpr int kShown = 78;
+  int lines = (length + kShown - 1) / kShown;
+  CADREC(row - 1, 1, 80, lines + 2, 1);
+  CUPST(row - 1, 3, static_cast<int>(std::strlen(title)), title);
+  std::vector<char> field(static_cast<std::size_t>(length), ' ');
+  std::memcpy(field.data(), text.data(), std::min(text.size(), field.size()));
+  int mode = -1, key = 0, c = 1, e = length;
+  if (firstKey > ' ' && firstKey < 127) {  // the key that opened the edit starts a new text
+    std::fill(field.begin(), field.end(), ' ');
+    field[0] = static_cast<char>(firstKey);
+    mode = 0;
+    c = 2;
+  }
+  for (;;) {
+    EDITLM(mode, key, row, 2, field.data(), length, kShown, c, e);
+    mode = 0;
+    if (key == 13 || key == 27) break;
+  }
+  RETRSC();
+  if (key == 27) return 0;
+  text.assign(field.data(), field.size());
+  return 1;
 }
 
 void SetBit(std::vector<std::uint8_t>& map, std::int32_t n) {

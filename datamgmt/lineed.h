@@ -41,6 +41,11 @@ void RangeShow(int row, int column, std::int32_t first, std::int32_t last);
 // The file line on row 2 from column 3, 70 wide: "File:", the name and the counts.
 void FileLine(int variables, std::int32_t cases, int valueWidth);
 
+// A text of `length` characters edited in a framed box across the screen, its title on the
+// top frame and the field from `row`, wrapped at 78 columns; 1 with the whole field on Enter,
+// 0 on Esc (text unchanged). A printable first key starts a new text with it.
+int HeaderLineEdit(int row, const char* title, std::string& text, int length, int firstKey = 0);
+
 // Bit n (from 1) of a bit map of variables or cases: byte (n - 1) / 8, bit (n - 1) mod 8.
 void SetBit(std::vector<std::uint8_t>& map, std::int32_t n);
 void ClearBit(std::vector<std::uint8_t>& map, std::int32_t n);

@@ -245,7 +245,7 @@ int MergeAlpha(const zorfil::DataFile& one, const zorfil::DataFile& two, bool re
 
 namespace {
 
-constexpr int kTop = 6, kLeft = 16, kWidth = 50;
+constexpr int kTop = 6, kLeft = 16, kWidth = 54, kValueColumn = kLeft + 28;
 
 void put(int row, int column, const std::string& text) { CUPST(row, column, static_cast<int>(text.size()), text.c_str()); }
 
@@ -262,7 +262,7 @@ int optionsWindow(const char* title, std::vector<Item>& items, Change change) {
   put(kTop, kLeft + 2, title);
   for (;;) {
     for (std::size_t i = 0; i < items.size(); ++i)
-      ItemLine(kTop + 1 + static_cast<int>(i), kLeft, kWidth, items[i].text, kLeft + 26, items[i].value);
+      ItemLine(kTop + 1 + static_cast<int>(i), kLeft, kWidth, items[i].text, kValueColumn, items[i].value);
     int key = CommandKey();
     if (key == -1) {
       RETRSC();

@@ -8,6 +8,7 @@
 
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/dmprint.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/prtlin.h"
@@ -128,7 +129,7 @@ void ItemLine(int row, int left, int width, const char* text, int valueColumn, c
 void FeatureReport(const std::vector<std::string>& lines) {
   if (ZOR().outputDest == 1) return;
   PRNOPN();
-  BLNKLN();
+  if (ZOR().outputDest == 1 || ReportHead(DM().file, currentName())) return;
   for (const auto& line : lines) {
     CLRBUF();
     std::memcpy(B1().line, line.data(), std::min(line.size(), sizeof B1().line));
@@ -169,15 +170,13 @@ void drawKeys(const zorfil::DataFile& f, const std::vector<SortKey>& keys) {
 
 void drawBox(const zorfil::DataFile& f, int variable, const SortKey& key) {
   bool set = variable >= 0;
+  CADREB(kBoxTop, kBoxLeft, kBoxWidth, 5, 1);  // filled: the items come after it
+  put(kBoxTop, kBoxLeft + 2, " Sort ");
   ItemLine(kBoxTop + 1, kBoxLeft, kBoxWidth, "k - next Key:", kBoxLeft + 18,
            set ? std::to_string(variable) + " " + keyName(f, variable) : "");
   ItemLine(kBoxTop + 2, kBoxLeft, kBoxWidth, "o - Order:", kBoxLeft + 18, !set ? "" : key.descending ? "Descending" : "Ascending");
   ItemLine(kBoxTop + 3, kBoxLeft, kBoxWidth, "m - Mode:", kBoxLeft + 18, !set ? "" : key.alpha ? "alphanumeric" : "numeric");
   const char* hint = variable >= 0 ? " <cr> - add key " : " <cr> - start sort ";
-  CLEARX(kBoxTop + 4, kBoxLeft + 1, kBoxWidth - 2);
-  put(kBoxTop + 4, kBoxLeft + 2, "                    ");
-  CADREB(kBoxTop, kBoxLeft, kBoxWidth, 5, 1);
-  put(kBoxTop, kBoxLeft + 2, " Sort ");
   put(kBoxTop + 4, kBoxLeft + 2, hint);
 }
 

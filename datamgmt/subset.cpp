@@ -8,6 +8,8 @@
 #include "datamgmt/create.h"
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/dmsel.h"
+#include "datamgmt/lineed.h"
 #include "datamgmt/sort.h"
 #include "library/conv.h"
 #include "library/editln.h"
@@ -222,6 +224,8 @@ int StandardizeData(zorfil::DataFile& file, int mode, const std::vector<bool>& k
 namespace {
 
 constexpr int kTop = 6, kLeft = 14, kWidth = 54;
+// The cases and variables window: wide enough for the list field on one line.
+constexpr int kChooseLeft = 6, kChooseWidth = 70, kListColumn = kChooseLeft + 20, kListLength = kChooseWidth - 22;
 
 void put(int row, int column, const std::string& text) { CUPST(row, column, static_cast<int>(text.size()), text.c_str()); }
 
@@ -232,24 +236,20 @@ struct Choice {
   std::string list = "*";
 };
 
-// The chosen cases: with the selection off every case.
-std::vector<bool> chosenCases(const zorfil::DataFile& f) { return std::vector<bool>(static_cast<std::size_t>(f.cases), true); }
-
-// "selected" with a selection condition on cannot be honoured here yet: refused (message 26).
-bool casesRefused(const Choice& choice) {
-  if (!choice.selected || ZOR().selectionState == 1) return false;
-  ErrMsg(26);
-  return true;
+// The chosen cases: "selected" those the selection in force keeps, else every case.
+std::vector<bool> chosenCases(const zorfil::DataFile& f, const Choice& choice) {
+  if (choice.selected) return SelectedCases(f);
+  return std::vector<bool>(static_cast<std::size_t>(f.cases), true);
 }
 
 void editList(int row, int variables, Choice& choice) {
-  std::vector<char> field(60, ' ');
+  std::vector<char> field(kListLength, ' ');
   std::memcpy(field.data(), choice.list.data(), std::min(choice.list.size(), field.size()));
   std::vector<std::int16_t> list(static_cast<std::size_t>(zorfil::kMaxVariables));
   int cursor = 1, count = 0, length = static_cast<int>(field.size());
   int got = 1;
   while (got == 1)
-    got = PRSVLS(cursor, kTop, row, kLeft + 20, field.data(), length, kWidth - 22, list.data(), count,
+    got = PRSVLS(cursor, kTop, row, kListColumn, field.data(), length, kListLength, list.data(), count,
                  zorfil::kMaxVariables, variables);
   if (got != 0 || count <= 0) return;
   choice.variables.assign(static_cast<std::size_t>(variables), false);
@@ -262,12 +262,12 @@ bool chooseWindow(const char* title, bool withWeight, Choice& choice) {
   int v = static_cast<int>(DM().file.variables.size());
   choice.variables.assign(static_cast<std::size_t>(v), true);
   int items = withWeight ? 3 : 2;
-  CADREC(kTop, kLeft, kWidth, items + 2, 1);
-  put(kTop, kLeft + 2, title);
+  CADREC(kTop, kChooseLeft, kChooseWidth, items + 2, 1);
+  put(kTop, kChooseLeft + 2, title);
   for (;;) {
     const char* texts[] = {"c - Cases:", "v - Variables:", "w - Weight:"};
     std::string values[] = {choice.selected ? "selected" : "all     ", choice.list, choice.weight ? "ON " : "OFF"};
-    for (int i = 0; i < items; ++i) ItemLine(kTop + 1 + i, kLeft, kWidth, texts[i], kLeft + 20, values[i].substr(0, kWidth - 22));
+    for (int i = 0; i < items; ++i) ItemLine(kTop + 1 + i, kChooseLeft, kChooseWidth, texts[i], kListColumn, values[i].substr(0, kListLength));
     int key = CommandKey();
     if (key == -1) break;
     if (key == 13) {
@@ -287,19 +287,19 @@ bool chooseWindow(const char* title, bool withWeight, Choice& choice) {
 
 int SubsetFile() {
   Choice choice;
-  if (!chooseWindow(" Subset ", false, choice) || casesRefused(choice)) return 0;
+  if (!chooseWindow(" Subset ", false, choice)) return 0;
   const auto& f = DM().file;
-  if (ReplaceWorkFile(SubsetData(f, chosenCases(f), choice.variables))) return 0;
+  if (ReplaceWorkFile(SubsetData(f, chosenCases(f, choice), choice.variables))) return 0;
   FeatureReport({"Variables used for subset:", choice.list});
   return 1;
 }
 
 int StandardizeFile(int mode) {
   Choice choice;
-  if (!chooseWindow(mode == 2 ? " Standardize " : " Replace MD ", true, choice) || casesRefused(choice)) return 0;
+  if (!chooseWindow(mode == 2 ? " Standardize " : " Replace MD ", true, choice)) return 0;
   zorfil::DataFile f = DM().file;
   int weight = choice.weight && ZOR().weightVariable > 0 ? ZOR().weightVariable : 0;
-  int zero = StandardizeData(f, mode, chosenCases(f), choice.variables, weight);
+  int zero = StandardizeData(f, mode, chosenCases(f, choice), choice.variables, weight);
   if (ReplaceWorkFile(f)) return 0;
   FeatureReport({"Variables used for operation:", choice.list});
   if (zero) {
@@ -308,7 +308,7 @@ int StandardizeFile(int mode) {
     text.replace(9, 4, std::string(4 - count.size(), ' ') + count);  // the blank field, right-aligned
     DspTxt(text.c_str(), static_cast<int>(text.size()), 0);
   }
-  DspTxt(mode == 2 ? "Values standardized." : "MD replaced by means.", 0, 0);
+  DspTxt(mode == 2 ? " Values standardized." : " MD replaced by means.", 0, 0);
   ErrMsg(mode == 2 ? 56 : 50);
   if (mode == 2)
     for (int j = 1; j <= static_cast<int>(f.variables.size()); ++j)
@@ -354,6 +354,45 @@ int nameWindow(const char* title, const std::string& what, const char* line1, co
   return result;
 }
 
+// One pair of variables with the same name: "f" or "s" renames the first or the second in
+// place; 0 accepted, 1 ignored (Esc), 2 break, 3 abort.
+int duplicateWindow(zorfil::DataFile& f, int a, int b) {
+  const int top = LINEND(8), left = 37, width = 43, nameColumn = left + 24;
+  CADREC(top, left, width, 7, 1);
+  put(top, left + 2, " DUPLICATED NAMES: ");
+  put(top + 4, left + 2, "           <cr> - accept           ");
+  put(top + 5, left + 2, " <Alt> A - Abort   <Alt> B - Break ");
+  const int numbers[] = {a, b};
+  const char* items[] = {"f - First var:", "s - Second var:"};
+  int result = -1;
+  while (result < 0) {
+    for (int i = 0; i < 2; ++i) {
+      const auto& var = f.variables[static_cast<std::size_t>(numbers[i] - 1)];
+      std::string number = std::to_string(numbers[i]);
+      ItemLine(top + 1 + i, left, width, items[i], nameColumn - 5, std::string(4 - std::min<std::size_t>(number.size(), 4), ' ') + number);
+      put(top + 1 + i, nameColumn, zorfil::padded(bare(var.name), zorfil::kNameLength));
+    }
+    HideCursor();
+    int key = ReadKey();
+    if (key == 13) result = 0;
+    if (key == 27) result = 1;
+    if (key == kAltB) result = 2;
+    if (key == kAltA) result = 3;
+    int which = key == 'f' || key == 'F' ? 0 : key == 's' || key == 'S' ? 1 : -1;
+    if (which < 0) continue;
+    auto& var = f.variables[static_cast<std::size_t>(numbers[which] - 1)];
+    std::string name = var.name;
+    REVERS();
+    put(top + 1 + which, nameColumn, zorfil::padded(bare(name), zorfil::kNameLength));
+    JUMPXY(nameColumn, top + 1 + which);
+    int first = ReadKey();  // a typed name replaces the old one; Esc keeps it
+    if (first != 27 && NameEdit(top + 1 + which, nameColumn, first, name)) var.name = name;
+    NORMAL();
+  }
+  RETRSC();
+  return result;
+}
+
 // The name corrections of a target: false when the user aborted (every name restored).
 bool correctNames(zorfil::DataFile& f, int target) {
   static const char* const kReasons[] = {"", "first character", "illegal character", "VQL key-word", "SPSS reserved word"};
@@ -375,13 +414,9 @@ bool correctNames(zorfil::DataFile& f, int target) {
     }
   }
   for (auto [a, b] : DuplicatedNames(f)) {
-    std::string name = f.variables[static_cast<std::size_t>(b - 1)].name;
-    std::string what = "f - First var: " + std::to_string(a) + "  s - Second var: " + std::to_string(b) + " ";
-    int got = nameWindow(" DUPLICATED NAMES: ", what, "           <cr> - accept           ",
-                         " <Alt> A - Abort   <Alt> B - Break ", name);
+    int got = duplicateWindow(f, a, b);
     if (got == 3) return restore();
     if (got == 2) return true;
-    if (got == 0) f.variables[static_cast<std::size_t>(b - 1)].name = name;
   }
   return true;
 }
@@ -405,7 +440,7 @@ int VerifyFile() {
     if (ConfirmMsg(15) != 1) return 0;
     OptimizeFormats(f);
     if (ReplaceWorkFile(f)) return 0;
-    DspTxt("Variable formats verified.", 0, 0);
+    DspTxt(" Variable formats verified.", 0, 0);
     ErrMsg(49);
     return 1;
   }
@@ -423,7 +458,7 @@ int VerifyFile() {
   if (target == 'g' || target == 'b' || target == 's') {
     if (!correctNames(f, target)) return 0;
     if (ReplaceWorkFile(f)) return 0;
-    DspTxt("Variable names verified.", 0, 0);
+    DspTxt(" Variable names verified.", 0, 0);
     ErrMsg(48);
     return 1;
   }
@@ -468,7 +503,7 @@ int VerifyFile() {
   RETRSC();
   StandardizeNames(f, prefix, static_cast<int>(start));
   if (ReplaceWorkFile(f)) return 0;
-  DspTxt("Variable names standardized.", 0, 0);
+  DspTxt(" Variable names standardized.", 0, 0);
   ErrMsg(88);
   return 1;
 }

@@ -82,6 +82,16 @@ bool& insertMode() {
   return on;
 }
 
+namespace {
+bool& plainOnly() {
+  static bool on = false;
+  return on;
+}
+}  // namespace
+
+PlainFieldScope::PlainFieldScope() : previous_(plainOnly()) { plainOnly() = true; }
+PlainFieldScope::~PlainFieldScope() { plainOnly() = previous_; }
+
 void VIDELN(const char* field, int n, int w, int c, int /*e*/, int row, int column) {
   w = std::max(w, 1);
   for (int i = 1; i <= n; i += w) {
@@ -202,6 +212,8 @@ void EDITLM(int& mode, int& key, int row, int column, char* field, int n, int w,
         key = 13;
         break;
       }
+    } else if (ch < 32 && typeable(ch) && (plainOnly() || fileField)) {
+      BEEP(1);  // a file name takes no control character
     } else if (typeable(ch)) {
       if (first && ch > 31) {
         PUTSPC(field, 1, n);

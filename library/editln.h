@@ -19,6 +19,18 @@ void EDITLM(int& mode, int& key, int row, int column, char* field, int n, int w,
 void VIDELN(const char* field, int n, int w, int c, int e, int row, int column);
 // The insert flag of the editor (kept from call to call).
 bool& insertMode();
+// While one lives, EDITLM beeps at a control character instead of taking it into the field
+// (the fields of host file names).
+class PlainFieldScope {
+ public:
+  PlainFieldScope();
+  ~PlainFieldScope();
+  PlainFieldScope(const PlainFieldScope&) = delete;
+  PlainFieldScope& operator=(const PlainFieldScope&) = delete;
+
+ private:
+  bool previous_;
+};
 
 void PUTSPC(char* field, int from, int n);
 // Position after the last character of the first n that is neither blank nor NUL (1 when all

@@ -190,3 +190,29 @@ TEST_F(CreateDialog, SpecsFromAFileThatIsNotThereResetsTheSource) {
 
 }  // namespace
 }  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+// The header is edited in its own box below the dialog, which keeps its frame whole; a
+// control character typed into the file name beeps and stays out of it.
+TEST_F(CreateDialog, HeaderBoxAndNameFieldKeepTheirFrames) {
+  type("n");
+  type("my\x15" "data\r");
+  type("hSurvey of 1991\r");
+  keys({kEsc});
+  EXPECT_EQ(datmgmt::CreateFile(), 0);
+  EXPECT_EQ(datmgmt::createSettings().name, "mydata.ZOR");
+  EXPECT_EQ(datmgmt::createSettings().header, "Survey of 1991");
+  bool boxSeen = false;
+  for (const auto& shot : console->shots) {
+    if (shot.text.find(" Header line: ") == std::string::npos) continue;
+    boxSeen = true;
+    EXPECT_EQ(shot.row(16), "         └" + [] { std::string r; for (int i = 0; i < 60; ++i) r += "─"; return r; }() + "┘");
+    EXPECT_EQ(cells(shot.row(17), 1, 16), "┌─ Header line: ");
+  }
+  EXPECT_TRUE(boxSeen);
+}
+
+}  // namespace
+}  // namespace zor::testing

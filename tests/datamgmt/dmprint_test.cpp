@@ -6,6 +6,8 @@
 
 #include "datamgmt/dmmain.h"
 #include "datamgmt/dmprint.h"
+#include "datamgmt/dmsel.h"
+#include "library/expcmp.h"
 #include "library/coutprn.h"
 #include "library/filmem.h"
 #include "library/prtlin.h"
@@ -164,7 +166,7 @@ TEST_F(DataPrint, LongLabelContinues) {
 }
 
 // Refusals write nothing: output to the screen (52), case names the file lacks (40, the
-// window stays), "selected" while a selection is on (26), "no" to " O.K.?", Esc.
+// window stays), "no" to " O.K.?", Esc.
 TEST_F(DataPrint, RefusalsWriteNothing) {
   struct Case {
     int dest;
@@ -174,7 +176,6 @@ TEST_F(DataPrint, RefusalsWriteNothing) {
   };
   for (const Case& c : {Case{1, 1, " ", " Select output: printer or disk file"},
                         Case{2, 1, "n \x1b", " Case names not defined."},
-                        Case{2, 2, "c\ry \x1b", " This option is not available now."},
                         Case{2, 1, "\rn\x1b", nullptr}, Case{2, 1, "\x1b", nullptr}}) {
     SCOPED_TRACE(c.typed);
     loadPeople(0);
@@ -192,6 +193,37 @@ TEST_F(DataPrint, RefusalsWriteNothing) {
     CloseWorkFile();
   }
   EXPECT_EQ(report(), "");
+}
+
+// "selected" prints the cases the condition keeps; the head names the weight and the
+// condition. With the selection off "selected" prints every case and the head says nothing.
+TEST_F(DataPrint, SelectedCasesAndTheirHead) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    loadPeople(0);
+    includ() = INCLUD{};
+    const std::string condition = "V1>30";
+    storeCompiled(compileCondition(condition, 3, 4, {}), 4, includ().rec);
+    std::memcpy(includ().rec.text, condition.data(), condition.size());
+    selectionActive() = on;
+    ZOR().weightVariable = on ? 3 : -3;
+    type("c");  // selected
+    keys({zor::testing::kEnter});
+    type("y");
+    EXPECT_EQ(PrintData(), 0);
+    CloseWorkFile();
+  }
+  selectionActive() = false;
+  includ() = INCLUD{};
+  ZOR().weightVariable = -1;
+  std::string head = "\r\x0C\r\n\r\n\r\n\r\ndata file: club.zor\r\n3 variables, 2 cases\r\nClub members\r\n";
+  std::string text = report();
+  EXPECT_EQ(text, head + "Cases weighted by 3 W\r\nCASE SELECTION CONDITION:\r\n Include if:\r\nV1>30\r\n\r\n" +
+                      at({{1, "CASE"}, {11, "AGE"}, {20, "SEX"}, {31, "W"}}) + "\r\n" +
+                      at({{4, "1"}, {11, "31."}, {21, "2."}, {28, "1.50"}}) + "\r\n\r\n" +
+                      "\r\x0C\r\n\r\n\r\n\r\ndata file: club.zor\r\n3 variables, 2 cases\r\nClub members\r\n\r\n" +
+                      at({{1, "CASE"}, {11, "AGE"}, {20, "SEX"}, {31, "W"}}) + "\r\n" +
+                      at({{4, "1"}, {11, "31."}, {21, "2."}, {28, "1.50"}}) + "\r\n" + at({{4, "2"}, {21, "1."}}) + "\r\n\r\n");
 }
 
 }  // namespace

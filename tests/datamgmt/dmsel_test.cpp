@@ -6,6 +6,7 @@
 
 #include "datamgmt/dmmain.h"
 #include "datamgmt/dmsel.h"
+#include "datamgmt/subset.h"
 #include "library/expcmp.h"
 #include "library/selrec.h"
 #include "tests/datamgmt/dm_support.h"
@@ -142,6 +143,7 @@ TEST_F(Selection, UnsavedConditionIsOfferedBeforeLoading) {
   writeSel("young.sel", 4, "V1<=21");
   includ().rec = compiled("V2>0", 3, 4);
   ZOR().selectionState = 2;
+  datmgmt::DM().selectionChanged = true;
   std::strcpy(ZOR().selectionFileName, "mine.sel");
   type("y ");
   EXPECT_EQ(datmgmt::LoadSelection("young.sel"), 0);
@@ -207,10 +209,12 @@ TEST_F(Selection, UnnamedConditionAsksForItsNameBeforeLoading) {
   writeSel("young.sel", 4, "V1<=21");
   includ().rec = compiled("V2>0", 3, 4);
   ZOR().selectionState = 2;
+  datmgmt::DM().selectionChanged = true;
   type("ymine\r\r ");  // save: name, description, O.K.
   EXPECT_EQ(datmgmt::LoadSelection("young.sel"), 0);
   EXPECT_EQ(TempDir::read("mine.SEL").substr(512), recordBytes(compiled("V2>0", 3, 4), 4));
   ZOR().selectionState = 2;
+  datmgmt::DM().selectionChanged = true;
   std::memset(ZOR().selectionFileName, 0, sizeof ZOR().selectionFileName);
   type("y\x1b");         // Esc at the name: nothing loaded
   EXPECT_EQ(datmgmt::LoadSelection("young.sel"), -1);
@@ -248,6 +252,40 @@ TEST_F(Selection, WeightBeyondTheVariablesFallsBackToOneOff) {
   ZOR().weightVariable = 2;
   datmgmt::CheckWeight(3);
   EXPECT_EQ(ZOR().weightVariable, 2);
+}
+
+// The start-up leaves the state at 2 when no selection file travels: no condition is held,
+// loading one asks nothing, and "selected" keeps every case.
+TEST_F(Selection, AFreshStartWithStateTwoHoldsNoCondition) {
+  ZOR().selectionState = 2;
+  EXPECT_EQ(datmgmt::PendingSelection(), 1);
+  EXPECT_FALSE(datmgmt::SelectionInForce());
+  EXPECT_EQ(datmgmt::SelectedCases(datmgmt::DM().file), std::vector<bool>(5, true));
+  writeSel("young.sel", 4, "V1<=21");
+  EXPECT_EQ(datmgmt::LoadSelection("young.sel"), 0);
+  EXPECT_FALSE(shown(" Selection conditions not saved. SAVE?"));
+  EXPECT_EQ(ZOR().selectionState, 3);
+  EXPECT_EQ(datmgmt::SelectedCases(datmgmt::DM().file), (std::vector<bool>{true, true, false, false, false}));
+}
+
+// Subset and standardize take "selected" through the condition; switched off, every case.
+TEST_F(Selection, SubsetAndStandardizeUseTheCondition) {
+  includ().rec = compiled("V1<=21", 3, 4);
+  datmgmt::selectionActive() = true;
+  type("c");  // selected
+  keys({kEnter});
+  type("y");
+  EXPECT_EQ(datmgmt::SubsetFile(), 1);
+  EXPECT_EQ(datmgmt::DM().file.cases, 2);
+  EXPECT_FALSE(shown(" This option is not available now."));
+  // Standardize over the two kept cases with the selection off: both standardized.
+  datmgmt::selectionActive() = false;
+  type("c");
+  keys({kEnter});
+  type("y   ");
+  EXPECT_EQ(datmgmt::StandardizeFile(2), 1);
+  EXPECT_NEAR(datmgmt::DM().file.value(1, 1).toDouble(), -0.7071, 1e-4);
+  EXPECT_NEAR(datmgmt::DM().file.value(2, 1).toDouble(), 0.7071, 1e-4);
 }
 
 }  // namespace

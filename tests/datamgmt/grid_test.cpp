@@ -22,7 +22,7 @@ TEST_F(Grid, SurveyFileAsBrowsed) {
   ASSERT_EQ(datmgmt::GridScreen(), 0);
   EXPECT_EQ(rows(1, 9),
             "┌────────────────────────────────────────────────────────────────────── BROWSE ┐\n"
-            "│ File: survey.zor                                                             │\n"
+            "│ File: survey.zor  4v * 3c /E                                                 │\n"
             "├──────────────────────────────────────────────────────────────────────────────┤\n"
             "│    1      2      3        4                                                  │\n"
             "│  AGE    SEX SEXFAT     MEAN                                                  │\n"

@@ -112,9 +112,13 @@ TEST_F(GridEdit, RefusedEntriesKeepTheCell) {
 TEST_F(GridEdit, ModeLineAndStatus) {
   keys({kAltN, kAltN, kAltN, kEsc});
   EXPECT_EQ(datmgmt::EditData(), 0);
-  EXPECT_EQ(line(1), "┌" + repeated("─", 59) + " EDIT; Auto move ↓ ┐");
-  EXPECT_NE(line(25).find("<cr>-OK  <esc>-abandon  F9-Help"), std::string::npos);
+  const auto& last = console->shots.back();  // the sheet before Esc
+  EXPECT_EQ(last.row(1), "┌" + repeated("─", 59) + " EDIT; Auto move ↓ ┐");
+  EXPECT_NE(last.row(25).find("<cr>-OK  <esc>-abandon  F9-Help"), std::string::npos);
   EXPECT_EQ(datmgmt::gridView().options & datmgmt::kOptEdit, 0);
+  // Left, the grid shows browse mode at once
+  EXPECT_EQ(line(1), "┌" + repeated("─", 57) + " BROWSE; Auto move ↓ ┐");
+  EXPECT_NE(line(25).find("<cr> or <esc>-exit   F9-Help"), std::string::npos);
 }
 
 TEST_F(GridEdit, SpecificationsReachTheSavedFile) {

@@ -179,3 +179,21 @@ TEST_F(SortDialog, ReportToADiskFile) {
 
 }  // namespace
 }  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+TEST_F(SortDialog, TheKeyBoxShowsItsItemsInsideTheFrame) {
+  type("k2\r");  // a key chosen: its values shown
+  keys({kEsc});
+  EXPECT_EQ(datmgmt::SortFile(), 0);
+  const auto& shot = console->shots.back();
+  EXPECT_EQ(cells(shot.row(4), 20, 42), "┌─ Sort ─────────────────────────────────┐");
+  EXPECT_EQ(cells(shot.row(5), 20, 42), "│ k - next Key:   2 C                    │");
+  EXPECT_EQ(cells(shot.row(6), 20, 42), "│ o - Order:      Ascending              │");
+  EXPECT_EQ(cells(shot.row(7), 20, 42), "│ m - Mode:       numeric                │");
+  EXPECT_EQ(cells(shot.row(8), 20, 42), "└─ <cr> - add key ───────────────────────┘");
+}
+
+}  // namespace
+}  // namespace zor::testing

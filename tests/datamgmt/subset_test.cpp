@@ -196,11 +196,11 @@ TEST_F(WholeFile, SelectedCasesWithTheSelectionOffAreAll) {
   type("c\ry");  // selected, O.K.?
   EXPECT_EQ(datmgmt::SubsetFile(), 1);
   EXPECT_EQ(leBytes(work(), 8, 4), 7u);
-  ZOR().selectionState = 3;  // a condition this program cannot apply yet
-  std::string before = work();
-  type("c\ry ");
-  EXPECT_EQ(datmgmt::SubsetFile(), 0);
-  EXPECT_EQ(work(), before);
+  ZOR().selectionState = 3;  // a selection file named, the selection switched off
+  type("c\ry");
+  EXPECT_EQ(datmgmt::SubsetFile(), 1);
+  EXPECT_EQ(leBytes(work(), 8, 4), 7u);
+  EXPECT_FALSE(shown(" This option is not available now."));
 }
 
 }  // namespace
@@ -253,13 +253,17 @@ TEST_F(VerifyNameWindows, SpssCorrectionsAndDuplicates) {
   type("ns");
   type("both\r");   // AND: SPSS reserved word, renamed
   keys({kEsc});     // 9X ignored
-  type("other\r");  // the second GOOD
+  type("sother\r"); // the second GOOD renamed
+  type("f");        // the first offered too: its name in place, Esc keeps it
+  keys({kEsc, kEnter});
   type("  ");       // box and note 48
   EXPECT_EQ(datmgmt::VerifyFile(), 1);
   EXPECT_TRUE(shown(" WRONG NAME: "));
   EXPECT_TRUE(shown("Variable 1 (SPSS reserved word): "));
   EXPECT_TRUE(shown(" DUPLICATED NAMES: "));
   EXPECT_TRUE(shown(" Names verified."));
+  EXPECT_TRUE(shown("│ f - First var:      2 GOOD              │"));
+  EXPECT_TRUE(shown("│ s - Second var:     4 OTHER             │"));
   EXPECT_EQ(namesInWork(), "    BOTHGOOD    9X         OTHER");  // untouched names stay as the file had them
 }
 
