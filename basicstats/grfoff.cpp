@@ -12,6 +12,7 @@
 #include "library/filmem.h"
 #include "library/msgs.h"
 #include "library/names.h"
+#include "library/zogfil.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
 #include "library/zorblk.h"
@@ -356,59 +357,57 @@ int loadProfile(const std::vector<std::uint8_t>& image, std::uint8_t* b) {
   return r.shortRead ? 603 : 0;
 }
 
-std::vector<std::uint8_t> graphFileImage(const std::uint8_t* b) {
-  std::vector<std::uint8_t> out(kGraphSignature, kGraphSignature + 4);
-  auto add = [&](const std::uint8_t* p, std::size_t n) {
-    if (p) out.insert(out.end(), p, p + n);
-    else out.insert(out.end(), n, 0);
+zogfil::Graph graphOfBlock(const std::uint8_t* b) {
+  zogfil::Graph g;
+  auto copy = [](auto& to, const std::uint8_t* from) {
+    if (from) std::memcpy(to.data(), from, to.size());
   };
-  out.push_back(b[1]);
-  add(b, 26);
-  for (int t = 0; t < kTextRecords; ++t) add(farRecord(b + 26 + 4 * t, kTextBytes), kTextBytes);
-  add(farRecord(b + 84, kOptionBytes), kOptionBytes);
-  add(b + 124, 4);
-  out.push_back(b[129]);
-  add(b + 130, 4);
-  out.push_back(b[134]);
-  out.push_back(b[135]);
-  out.push_back(b[156]);
+  g.kind = b[1];
+  copy(g.head, b);
+  for (int t = 0; t < kTextRecords; ++t) copy(g.text[static_cast<std::size_t>(t)], farRecord(b + 26 + 4 * t, kTextBytes));
+  copy(g.option, farRecord(b + 84, kOptionBytes));
+  copy(g.seriesWord, b + 124);
+  g.byte129 = b[129];
+  copy(g.word130, b + 130);
+  g.byte134 = b[134];
+  g.byte135 = b[135];
+  g.byte156 = b[156];
   const int records20 = get16(b + 158) & 0xFFFF;
-  add(b + 158, 2);
-  for (int i = 0; i < records20; ++i) add(farRecord(b + 160, static_cast<std::uint32_t>(20 * (i + 1))) + 20 * i, 20);
+  const std::uint8_t* twenty = farRecord(b + 160, static_cast<std::uint32_t>(20 * records20));
+  for (int i = 0; twenty && i < records20; ++i) {
+    std::array<std::uint8_t, 20> rec{};
+    std::memcpy(rec.data(), twenty + 20 * i, 20);
+    g.records20.push_back(rec);
+  }
   const std::uint8_t* axis = farRecord(b + 164, kAxisBytes);
-  add(axis, kAxisBytes);
-  for (int offset : {172, 176, 184})
-    add(axis ? farRecord(axis + offset, kAxisGroupBytes) : nullptr, kAxisGroupBytes);
-  for (int i = 0; i < b[125] && i < kRec62Count; ++i) add(farRecord(b + 168 + 4 * i, 62), 62);
-  for (int i = 0; i < b[126] && i < kRec46Count; ++i) add(farRecord(b + 216 + 4 * i, 46), 46);
+  copy(g.axis, axis);
+  const int groups[3] = {172, 176, 184};
+  for (int i = 0; i < 3; ++i)
+    copy(g.axisGroups[static_cast<std::size_t>(i)], axis ? farRecord(axis + groups[i], kAxisGroupBytes) : nullptr);
   const int series = std::min<int>(b[124], kSeriesCount);
   for (int k = 0; k < series; ++k) {
+    zogfil::Series out;
     const std::uint8_t* s = farRecord(b + 264 + 4 * k, kSeriesBytes);
-    add(s, kSeriesBytes);
-    if (!s) {
-      out.insert(out.end(), {'0', '0', '0', 0, 0});
-      continue;
-    }
-    int left = get16(s + 28) & 0xFFFF;
-    const std::uint8_t* chunk = farRecord(s + 34, 8);
-    while (chunk && left > 0) {
-      const int capacity = get16(chunk + 4) & 0xFFFF;
-      const int take = std::min(left, capacity);
-      add(farRecord(s + 34, 8) == chunk ? farRecord(s + 34, static_cast<std::uint32_t>(8 + 8 * take)) + 8
-                                        : chunk + 8,
-          static_cast<std::size_t>(8 * take));
+    if (s) std::memcpy(out.record.data(), s, kSeriesBytes);
+    // The points from the chain of point lists and chunks (link, counts, pairs).
+    int left = s ? get16(s + 28) & 0xFFFF : 0;
+    const std::uint8_t* link = s ? s + 34 : nullptr;
+    while (link && left > 0) {
+      const std::uint8_t* head = farRecord(link, 8);
+      if (!head) break;
+      const int take = std::min(left, get16(head + 4) & 0xFFFF);
+      const std::uint8_t* pairs = farRecord(link, static_cast<std::uint32_t>(8 + 8 * take));
+      if (!pairs || take <= 0) break;
+      for (int i = 0; i < 2 * take; ++i) out.points.push_back(getF4(pairs + 8 + 4 * i));
       left -= take;
-      chunk = left > 0 ? farRecord(chunk, 8) : nullptr;
+      link = head;  // a list's first 4 bytes point to the next one
     }
-    out.insert(out.end(), {'0', '0', '0'});
-    out.push_back(s[60]);
-    if (s[60]) out.insert(out.end(), 4, 0);
-    out.push_back(s[61]);
-    if (s[61]) out.insert(out.end(), static_cast<std::size_t>(s[61]) + 1, 0);
+    g.series.push_back(std::move(out));
   }
-  out.push_back('0');
-  return out;
+  return g;
 }
+
+std::vector<std::uint8_t> graphFileImage(const std::uint8_t* b) { return zogfil::write(graphOfBlock(b)); }
 
 void GrfViewer(std::uint8_t* b) {
   initialiseBlock(b, false);

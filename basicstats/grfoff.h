@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "library/zogfil.h"
+
 namespace zor::basic {
 
 // Chooses the road by the spawn mode and free memory, and runs it.
@@ -33,7 +35,8 @@ void resetMetafileCounter();
 const std::vector<std::uint8_t>& defaultProfile();
 // Loads a profile image into the block's unset fields: 0, or 603 (short), 604 (signature).
 int loadProfile(const std::vector<std::uint8_t>& image, std::uint8_t* block);
-// The graph file's bytes for the block.
+// The graph in the block as a graph-data file, and that file's bytes.
+zogfil::Graph graphOfBlock(const std::uint8_t* block);
 std::vector<std::uint8_t> graphFileImage(const std::uint8_t* block);
 
 }  // namespace zor::basic

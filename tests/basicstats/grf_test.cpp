@@ -16,7 +16,10 @@
 #include "basicstats/grfscr.h"
 #include "basicstats/marker.h"
 #include "basicstats/matscr.h"
+#include "datamgmt/zogdat.h"
 #include "library/coutprn.h"
+#include "library/filmem.h"
+#include "library/zorfil.h"
 #include "library/noecho.h"
 #include "library/zorblk.h"
 #include "tests/basicstats/memory_source.h"
@@ -259,6 +262,16 @@ TEST_F(GraphRoad, LowMemoryRoadWritesTheProfileAndTheGraphFile) {
   std::memcpy(&y, file.data() + firstSeries + 122, 4);
   EXPECT_EQ(x, 1.0f);
   EXPECT_EQ(y, 2.5f);
+  // The data manager imports the module's graph back to its points.
+  const int h = YOPEN("copy.zog");
+  FERROR() = 0;
+  ASSERT_EQ(datmgmt::ImportZog(h, "points.zor"), 0);
+  FCLOSE(h);
+  zorfil::DataFile points;
+  ASSERT_FALSE(zorfil::readFile("points.zor", points));
+  ASSERT_EQ(points.cases, 3);
+  EXPECT_EQ(points.value(3, 1).toDouble(), 3.0);
+  EXPECT_EQ(points.value(3, 2).toDouble(), 1.5);
 }
 
 TEST_F(GraphRoad, ProfileWithAnotherSignatureIsRefused) {
