@@ -7,6 +7,7 @@
 
 #include "datamgmt/create.h"
 #include "datamgmt/dmfile.h"
+#include "datamgmt/dmsel.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/dmsel.h"
 #include "datamgmt/lineed.h"
@@ -298,6 +299,7 @@ int StandardizeFile(int mode) {
   Choice choice;
   if (!chooseWindow(mode == 2 ? " Standardize " : " Replace MD ", true, choice)) return 0;
   zorfil::DataFile f = DM().file;
+  CheckWeight(static_cast<int>(f.variables.size()));
   int weight = choice.weight && ZOR().weightVariable > 0 ? ZOR().weightVariable : 0;
   int zero = StandardizeData(f, mode, chosenCases(f, choice), choice.variables, weight);
   if (ReplaceWorkFile(f)) return 0;
@@ -357,7 +359,7 @@ int nameWindow(const char* title, const std::string& what, const char* line1, co
 // One pair of variables with the same name: "f" or "s" renames the first or the second in
 // place; 0 accepted, 1 ignored (Esc), 2 break, 3 abort.
 int duplicateWindow(zorfil::DataFile& f, int a, int b) {
-  const int top = LINEND(8), left = 37, width = 43, nameColumn = left + 24;
+  const int top = LINEND(8), left = 35, width = 43, nameColumn = left + 24;
   CADREC(top, left, width, 7, 1);
   put(top, left + 2, " DUPLICATED NAMES: ");
   put(top + 4, left + 2, "           <cr> - accept           ");

@@ -169,7 +169,7 @@ int ReplaceTextValues(const AlphaCopy& copy) {
     file = std::move(before);
     return 1;
   }
-  DM().saved = false;
+  MarkChanged();
   return 0;
 }
 
@@ -267,7 +267,7 @@ void viewCell(const Window& w, const zorfil::TextValue& e) {
 
 int chooseVariable() {
   static const char kPrompt[] = "Copy alphanumerics from:";
-  CADREC(20, 10, 52, 3, 1);
+  CADREC(20, 10, 56, 3, 1);  // room for the picker
   CUPST(21, 12, static_cast<int>(sizeof kPrompt - 1), kPrompt);
   int n = 0;
   int ok = VariablePicker(21, 12 + static_cast<int>(sizeof kPrompt), n);
