@@ -6,6 +6,7 @@
 #pragma once
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "platform/arena.h"
 
@@ -15,6 +16,12 @@ namespace zor {
 // bound to references: pass copies or use accessors.
 #define ZOR_PACKED __attribute__((packed))
 
+// The routines that give each placed block its initial data again.
+inline std::vector<void (*)()>& blockResets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
+
 // The one instance of block T, placed in the arena on first use with T's initial data.
 template <class T>
 T& arenaBlock() {
@@ -22,9 +29,17 @@ T& arenaBlock() {
   static T* instance = [] {
     auto& a = platform::arena();
     platform::Linear at = a.reserveBlock(sizeof(T));
+    blockResets().push_back([] { new (&arenaBlock<T>()) T(); });
     return new (a.at(at, sizeof(T))) T();
   }();
   return *instance;
+}
+
+// Every block back to its initial data and the rest of the arena as at start: the state a
+// program begins with (a test run starts each test from it).
+inline void restartBlocks() {
+  platform::arena().restart();
+  for (auto reset : blockResets()) reset();
 }
 
 // Linear address of a block or of a field inside one.

@@ -101,13 +101,14 @@ int CEHAND(int errorFlags, int drive, int errorCode, const char* deviceName) {
 }
 
 namespace {
+constexpr const char* kReturnToMenu = " INTERRUPT the program and return to ZOR main menu? (Y/N)";
 std::string& breakQuestion() {
-  static std::string text = " INTERRUPT the program and return to ZOR main menu? (Y/N)";
+  static std::string text = kReturnToMenu;
   return text;
 }
 }  // namespace
 
-void setBreakQuestion(const char* text) { breakQuestion() = text; }
+void setBreakQuestion(const char* text) { breakQuestion() = text ? text : kReturnToMenu; }
 
 void CTRLCB() {
   const std::string& question = breakQuestion();

@@ -24,7 +24,8 @@ void CTRLCB();
 // The capture and the critical-error handler together, as start-up and the end take them.
 void installBreakCapture();
 void releaseBreakCapture();
-// The question CTRLCB asks (the menu shell asks about exiting to DOS instead).
+// The question CTRLCB asks (the menu shell asks about exiting to DOS instead); null gives
+// back the library's own.
 void setBreakQuestion(const char* text);
 // The poll between units of long work: 1 when the user chose to break the current action.
 int LOOKBR();

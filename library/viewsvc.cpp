@@ -207,10 +207,12 @@ int ToolTrimLen(std::string_view text) {
 
 namespace {
 
-// Keeps the cursor inside the text: not past its end nor past the field's last cell.
-int ToolFixCursor(int position, const std::string& text) {
+// Keeps the cursor inside the text: not past its end nor past the field's last cell. The
+// text ends after its last non-blank character or after the last character typed, whichever
+// is later, so a blank typed at the end stays and the next character follows it.
+int ToolFixCursor(int position, const std::string& text, int typedEnd) {
   int n = static_cast<int>(text.size());
-  return std::clamp(position, 0, std::min(ToolTrimLen(text), n - 1));
+  return std::clamp(position, 0, std::min(std::max(ToolTrimLen(text), typedEnd), n - 1));
 }
 
 void showField(int row, int column, int width, const std::string& text) {
@@ -225,7 +227,8 @@ int ToolEditLine(bool fresh, int row, int column, int width, std::string& text) 
   static bool insert = true;
   int n = static_cast<int>(text.size());
   if (n <= 0 || width <= 0) return 13;
-  int position = ToolFixCursor(ToolTrimLen(text), text);
+  int typedEnd = 0;  // just after the last character typed (0: none since the last clear)
+  int position = ToolFixCursor(ToolTrimLen(text), text, typedEnd);
   for (;;) {
     showField(row, column, width, text);
     JUMPXY(column + position % width, row + position / width);
@@ -233,32 +236,41 @@ int ToolEditLine(bool fresh, int row, int column, int width, std::string& text) 
     auto at = [&](int i) -> char& { return text[static_cast<std::size_t>(i)]; };
     if (key == 13 || key == 27) return key;
     if (key >= 32 && key != 127) {
-      if (fresh) text.assign(static_cast<std::size_t>(n), ' '), position = 0;
-      if (insert && ToolTrimLen(text) < n) {
+      if (fresh) text.assign(static_cast<std::size_t>(n), ' '), position = 0, typedEnd = 0;
+      int end = std::max(ToolTrimLen(text), typedEnd);
+      if (insert && end < n) {
         text.insert(static_cast<std::size_t>(position), 1, static_cast<char>(key));
         text.resize(static_cast<std::size_t>(n));
         ++position;
+        typedEnd = std::max(end + 1, position);
       } else if (!insert) {
         at(position) = static_cast<char>(key);
         ++position;
+        typedEnd = std::max(typedEnd, position);
       }
     } else if (key == 8) {
       if (position > 0) {
         text.erase(static_cast<std::size_t>(position - 1), 1);
         text.push_back(' ');
         --position;
+        if (typedEnd > 0) --typedEnd;
       }
     } else if (key == 127) {
       text.assign(static_cast<std::size_t>(n), ' ');
       position = 0;
+      typedEnd = 0;
     } else if (key < 0) {
       int scan = -key;
       int rowStart = position - position % width;
       switch (scan) {
-        case 83: text.erase(static_cast<std::size_t>(position), 1); text.push_back(' '); break;
+        case 83:
+          text.erase(static_cast<std::size_t>(position), 1);
+          text.push_back(' ');
+          if (position < typedEnd) --typedEnd;
+          break;
         case 82: insert = !insert; break;
         case 71: position = 0; break;
-        case 79: position = ToolTrimLen(text); break;
+        case 79: position = std::max(ToolTrimLen(text), typedEnd); break;
         case 75: --position; break;
         case 77: ++position; break;
         case 72: position -= width; break;
@@ -269,7 +281,7 @@ int ToolEditLine(bool fresh, int row, int column, int width, std::string& text) 
       }
     }
     fresh = false;
-    position = ToolFixCursor(position, text);
+    position = ToolFixCursor(position, text, typedEnd);
   }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/arena.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace zor::platform {
 
@@ -12,6 +13,13 @@ constexpr std::uint32_t kHeapEndPara = kHeapEnd / 16;
 
 Arena::Arena() : base_(static_cast<std::uint8_t*>(std::calloc(kArenaSize, 1))), heapTop_(kHeapEndPara) {
   if (!base_) std::abort();
+  restart();
+}
+
+void Arena::restart() {
+  std::memset(base_, 0, kBlocksBase);
+  std::memset(base_ + nextBlock_, 0, kArenaSize - nextBlock_);
+  heapTop_ = kHeapEndPara;
   resetHeap();
   if (const char* limit = std::getenv("ZOR_FREE_MEMORY")) {
     long v = std::strtol(limit, nullptr, 10);

@@ -69,6 +69,10 @@ class Arena {
   // Room for one shared state block in the blocks region (16-byte aligned, zeroed).
   Linear reserveBlock(std::uint32_t size);
 
+  // Memory as a program starts with it: the heap whole and free, every byte outside the
+  // shared blocks zero (the blocks keep their places; library/block.h resets their data).
+  void restart();
+
  private:
   struct Block {
     std::uint32_t start;       // paragraph

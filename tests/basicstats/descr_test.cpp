@@ -431,7 +431,15 @@ namespace {
 
 // The table through the result-table browser on the headless screen: F8 widens the cells
 // to 16 characters, Esc leaves.
-class DescScreen : public Descr {};
+// The module texts of the left panel are blank here (other tests leave the module's own).
+class DescScreen : public Descr {
+ protected:
+  void SetUp() override {
+    Descr::SetUp();
+    std::memset(ZOR().lowerModuleText, ' ', sizeof ZOR().lowerModuleText);
+    std::memset(ZOR().upperModuleText, ' ', sizeof ZOR().upperModuleText);
+  }
+};
 
 TEST_F(DescScreen, TableAndItsWideForm) {
   resetBrowser();

@@ -143,6 +143,7 @@ class MenuScreen : public zor::testing::HeadlessTest {
   }
   void TearDown() override {
     zor::setEndHook(nullptr);
+    zor::setBreakQuestion(nullptr);
     new (&zor::SZORQJ()) zor::SzorqjBlock();
     HeadlessTest::TearDown();
   }

@@ -14,7 +14,14 @@ constexpr std::uint16_t kCtrlBreak = 0x0000, kCtrlC = 0x2E03, kEnter = 0x1C0D, k
 constexpr std::uint16_t kYes = 0x1579, kNo = 0x316E;
 const char* const kInterrupt = " INTERRUPT the program and return to ZOR main menu? (Y/N)";
 
-class BreakCapture : public ScriptedTest {};
+// The library's own break question (the menu shell sets another one).
+class BreakCapture : public ScriptedTest {
+ protected:
+  void SetUp() override {
+    ScriptedTest::SetUp();
+    setBreakQuestion(nullptr);
+  }
+};
 
 struct CriticalCase {
   int flags, drive, code;

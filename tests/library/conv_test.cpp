@@ -21,6 +21,19 @@ struct Written {
   int position;
 };
 
+// Code 4 draws the report style's rule character: every case starts with no style loaded.
+class Conver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = PRNCHR();
+    PRNCHR().rule[10] = 0;
+  }
+  void TearDown() override { PRNCHR() = saved_; }
+
+ private:
+  PrnchrBlock saved_{};
+};
+
 Written convert(double x, int flags, int W, int D, int P = 14) {
   std::string buffer(static_cast<std::size_t>(W), ' ');
   std::int16_t position = 0;
@@ -37,7 +50,7 @@ struct ConverCase {
   int result;
 };
 
-TEST(Conver, FieldsAsWritten) {
+TEST_F(Conver, FieldsAsWritten) {
   const ConverCase cases[] = {
       // fixed form, right-justified; the result is the 1-based column of the point
       {3.14159, 0, 10, 2, 14, "      3.14", 8},
@@ -101,7 +114,7 @@ TEST(Conver, FieldsAsWritten) {
   }
 }
 
-TEST(Conver, SpecialValuesShowTheirCharacters) {
+TEST_F(Conver, SpecialValuesShowTheirCharacters) {
   struct Case {
     int code;
     const char* field;
@@ -122,18 +135,16 @@ TEST(Conver, SpecialValuesShowTheirCharacters) {
   EXPECT_EQ(convert(std::numeric_limits<double>::quiet_NaN(), 0, 5, 1).field, "*****");
 }
 
-TEST(Conver, CodeFourTakesTheRuleCharacter) {
-  const PrnchrBlock saved = PRNCHR();
+TEST_F(Conver, CodeFourTakesTheRuleCharacter) {
   PRNCHR().rule[10] = 0xC4;   // byte 11
   EXPECT_EQ(convert(special8(4), 0, 3, 0).field, "\xC4\xC4\xC4");
   PRNCHR().rule[10] = '=';
   EXPECT_EQ(convert(special8(4), 0, 3, 0).field, "===");
   PRNCHR().rule[10] = 0;      // not loaded yet
   EXPECT_EQ(convert(special8(4), 0, 3, 0).field, "---");
-  PRNCHR() = saved;
 }
 
-TEST(Conver, LeftJustifiedKeepsTheRestAndAdvances) {
+TEST_F(Conver, LeftJustifiedKeepsTheRestAndAdvances) {
   std::string buffer = "abcdefghijklmn";
   std::int16_t position = 2;
   inicon(F::LeftJust, 8, 2, buffer, position, 14);
@@ -162,7 +173,7 @@ TEST(Conver, LeftJustifiedKeepsTheRestAndAdvances) {
   EXPECT_EQ(buffer, "1.5  xxxxx");
 }
 
-TEST(Conver, NeverWritesOutsideItsBuffer) {
+TEST_F(Conver, NeverWritesOutsideItsBuffer) {
   std::string buffer = "abcd";
   std::int16_t position = 2;
   inicon(0, 6, 2, std::span<char>(buffer.data(), 4), position, 14);

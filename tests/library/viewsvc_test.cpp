@@ -100,6 +100,9 @@ TEST_F(ViewerEditor, KeysEditTheFieldAndUnusedExtendedKeysComeBackPositive) {
       {false, "abcde", {0x1F7A, 0x1C0D}, 13, "abcde"},                      // full: nothing inserted
       {false, "abc  ", {0x0E7F, 0x1C0D}, 13, "     "},                      // 127 clears
       {false, "abc  ", {0x3D00}, 61, "abc  "},                              // F3
+      {true, "old  ", {0x1E61, 0x3920, 0x3062, 0x1C0D}, 13, "a b  "},       // a typed blank stays
+      {false, "ab   ", {0x3920, 0x3920, 0x4B00, 0x2E63, 0x1C0D}, 13, "ab c "},  // and can be moved over
+      {false, "ab   ", {0x3920, 0x0E08, 0x2E63, 0x1C0D}, 13, "abc  "},     // Backspace takes it back
   };
   for (const auto& c : cases) {
     std::string text = c.text;
