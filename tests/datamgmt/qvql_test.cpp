@@ -81,9 +81,12 @@ TEST(QvqlLanguage, FunctionsAndOperatorsAgreeWithR) {
 
 TEST(QvqlLanguage, MissingOperandsGiveMissing) {
   const std::vector<double> row = {kMd, 2, kMd};
-  for (const char* e : {"x + 1", "2 * x", "x / 0", "-x", "x ** 2", "x < 1", "x = x", "x and 1", "not x", "Sqrt(x)",
-                        "Log(x)", "Abs(x)", "Missing", "Missing + 1", "V(1)", "Rnd(x)", "Normal(x)"})
-    EXPECT_TRUE(std::isnan(value(std::string(e) + " + 0", row)) || value(e, row) == kMd) << e;
+  for (const char* e : {"x + 1", "1 - x", "2 * x", "x / 0", "x div 2", "x mod 2", "-x", "x ** 2", "2 ^ x", "x < 1",
+                        "x = x", "x <> 1", "x <= 1", "x >= 1", "x > 1", "x and 1", "0 or x", "not x", "Abs(x)",
+                        "ArcSin(x)", "ArcCos(x)", "Cos(x)", "CosH(x)", "Exp(x)", "Log(x)", "Log10(x)", "Log2(x)",
+                        "Round(x)", "Sign(x)", "Sin(x)", "SinH(x)", "Sqrt(x)", "Tan(x)", "TanH(x)", "Trunc(x)",
+                        "Rnd(x)", "Uniform(x)", "Normal(x)", "Poisson(x)", "Missing", "Missing + 1", "V(1)"})
+    EXPECT_EQ(value(e, row), kMd) << e;
   EXPECT_EQ(value("Valid(x)", row), 0);
   EXPECT_EQ(value("Value(x) + 5", row), 5);
   EXPECT_EQ(value("ValCount(v1, v3)", row), 1);
