@@ -14,6 +14,7 @@
 #include "datamgmt/grid.h"
 #include "datamgmt/merge.h"
 #include "datamgmt/qvqlwin.h"
+#include "datamgmt/sheethelp.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/subset.h"
 #include "datamgmt/txtval.h"
@@ -347,6 +348,8 @@ int HelpMenu() {
 }
 
 void StartUp() {
+  ID_PRG() = 1;              // the data manager's item: its help file is DAT.HLP
+  HLPPAG() = kMenuHelpPage;  // the hot-key window's help opens it at the menu's page
   INISWI(0x37F);
   INPRI();
   INIMEM();

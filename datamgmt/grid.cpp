@@ -9,7 +9,7 @@
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/qvqlwin.h"
 #include "datamgmt/lineed.h"
-#include "datamgmt/qvqlwin.h"
+#include "datamgmt/sheethelp.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/names.h"
@@ -561,12 +561,15 @@ int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value
 int BrowseData() {
   auto& g = gridView();
   g.options &= ~kOptEdit;
+  SheetKeys sheetKeys(kDataHelpPage);
   for (;;) {
     if (GridScreen()) return 1;
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
-    if (kind == 0 && key == kCtrlJ) {
+    if (kind == 1 && key == scan::F9) {
+      SheetHelp(HelpSheet::DataBrowse);
+    } else if (kind == 0 && key == kCtrlJ) {
       jumpToVariable();
     } else if (kind == 1 && key == kAltS) {
       bool changed = false;
@@ -584,6 +587,7 @@ int EditData() {
   zorfil::DataFile before = dm.file;  // restored when the changes are abandoned
   bool changed = false;
   g.options |= kOptEdit;
+  SheetKeys sheetKeys(kDataHelpPage);
   for (;;) {
     if (GridScreen()) {
       g.options &= ~kOptEdit;
@@ -593,6 +597,10 @@ int EditData() {
     int key = ReadKey();
     int result = 0;
     if (sheetEnd(key, changed, before, result)) return result;
+    if (key == scan::F9 * kExtended) {
+      SheetHelp(HelpSheet::DataEdit);
+      continue;
+    }
     if (key >= kExtended && viewKey(key / kExtended)) {
       followBlock(g);
       continue;
@@ -768,11 +776,13 @@ int BrowseSpecs() {
   g.options &= ~kOptEdit;
   if (ZOR().dataFileState != 3 || DM().file.variables.empty()) return 1;
   int first = 0;
+  SheetKeys sheetKeys(kSpecsHelpPage);
   for (;;) {
     first = drawSpecs(first);
     int key = 0;
     int kind = KEYCLS(key);
     if (kind == 2 || (kind == 0 && key == 13)) return 0;
+    if (kind == 1 && key == scan::F9) SheetHelp(HelpSheet::Specs);
     if (kind == 1) specsMove(key);
     if (kind == 0 && (DNCASE(key) == 'v' || DNCASE(key) == 'l')) Recalculate(g.currentVariable, DNCASE(key) == 'l');
   }
@@ -786,6 +796,7 @@ int EditSpecs() {
   bool changed = false;
   int first = 0, field = 0;
   g.options |= kOptEdit;
+  SheetKeys sheetKeys(kSpecsHelpPage);
   for (;;) {
     first = drawSpecs(first);
     int row = kFirstRow + g.currentVariable - first;
@@ -797,6 +808,7 @@ int EditSpecs() {
     int key = ReadKey();
     int result = 0;
     if (sheetEnd(key, changed, before, result)) return result;
+    if (key == scan::F9 * kExtended) SheetHelp(HelpSheet::Specs);
     if (key == scan::Left * kExtended) field = std::max(field - 1, 0);
     if (key == scan::Right * kExtended) field = std::min(field + 1, 3);
     if (key >= kExtended && specsMove(key / kExtended)) continue;

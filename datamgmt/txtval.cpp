@@ -9,6 +9,7 @@
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/grid.h"
 #include "datamgmt/lineed.h"
+#include "datamgmt/sheethelp.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
 
@@ -222,18 +223,6 @@ void draw(const Window& w, const std::string& name) {
   NORMAL();
 }
 
-void help() {
-  static const char* const kLines[] = {
-      "edit cell         <F2> or <space>", "sort by Numeric (incr)    <Alt> N", "sort by Numeric (decr)   <Ctrl> N",
-      "sort by Alphanum (incr)   <Alt> A", "sort by Alphanum (decr)  <Ctrl> A", "delete row                  <del>",
-      "Delete all                <Alt> D", "Copy alphanumerics from...<Alt> C", "add new alPhanumeric      <Alt> P",
-      "Get case name             <Alt> G"};
-  CADREC(4, 20, 40, 13, 1);
-  for (int i = 0; i < 10; ++i) CUPST(5 + i, 22, 34, kLines[i]);
-  ReadKey();
-  RETRSC();
-}
-
 // Edits the current cell, starting with firstKey when it is a typed character.
 void editCell(Window& w, int firstKey, bool adding) {
   auto i = static_cast<std::size_t>(w.row);
@@ -305,6 +294,7 @@ int AlphaManager(int j, bool edit) {
     return 0;
   }
   std::string name = var.name.substr(var.name.find_first_not_of(' ') == std::string::npos ? 0 : var.name.find_first_not_of(' '));
+  SheetKeys sheetKeys(kTextValuesHelpPage);
   CADREC(kTop - 1, kLeft, kWidth, kRows + 4, 1);
   int result = 0;
   for (;;) {
@@ -337,7 +327,7 @@ int AlphaManager(int j, bool edit) {
       case kRightKey: w.column = (w.column + 1) % 3; continue;
       case kHome: w.column = 0; continue;
       case kEnd: w.column = 2; continue;
-      case kF9: help(); continue;
+      case kF9: SheetHelp(HelpSheet::TextValues); continue;
       case kAltN: case kCtrlN: case kAltA: case kCtrlA: {
         int mode = key == kAltN ? 0 : key == kCtrlN ? 1 : key == kAltA ? 2 : 3;
         CADREC(12, 36, 8, 3, 1);
