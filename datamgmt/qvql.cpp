@@ -213,6 +213,8 @@ class Compiler {
   [[noreturn]] void fault(Fault f) { fault(f, peek().position); }
 
   // ----- lexing
+  // Names may hold the characters other programs allow in variable names.
+  static bool nameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || (c != 0 && std::strchr("_@#$", c)); }
   void lex() {
     std::size_t i = 0, n = text_.size();
     std::size_t longest = formula_ ? 8 : 32;
@@ -233,9 +235,9 @@ class Compiler {
         i = close + 1;
         continue;
       }
-      if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      if (nameStart(c)) {
         std::size_t j = i;
-        while (j < n && (std::isalnum(static_cast<unsigned char>(text_[j])) || text_[j] == '_')) ++j;
+        while (j < n && (nameStart(text_[j]) || std::isdigit(static_cast<unsigned char>(text_[j])))) ++j;
         if (j - i > longest) fault(Fault::LongName, i);
         t.kind = Tk::Ident;
         for (std::size_t k = i; k < j; ++k) t.text += static_cast<char>(std::toupper(static_cast<unsigned char>(text_[k])));
@@ -312,7 +314,7 @@ class Compiler {
       while (digit(i)) s += text_[i++];
       if (i < n && text_[i] == '.') fault(Fault::ExponentInteger, start);
     }
-    if (i < n && (std::isalpha(static_cast<unsigned char>(text_[i])) || text_[i] == '_')) fault(Fault::Number, start);
+    if (i < n && nameStart(text_[i])) fault(Fault::Number, start);
     errno = 0;
     char* end = nullptr;
     double x = std::strtod(s.c_str(), &end);
