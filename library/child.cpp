@@ -60,7 +60,9 @@ std::string SetSwapDir() {
   return dir + ";.";
 }
 
-int RunDosCmd(const std::uint8_t* record) {
+namespace {
+// The command of a record through the command shell, on the terminal as the child has it.
+int runCommandLine(const std::uint8_t* record) {
   int length = record[0];
   int n = length - 4;
   if (n < 0) n = 0;
@@ -69,12 +71,27 @@ int RunDosCmd(const std::uint8_t* record) {
   const char* shell = std::getenv("COMSPEC");
   if (!shell || !*shell) shell = std::getenv("SHELL");
   if (!shell || !*shell) shell = "/bin/sh";
-  auto& con = platform::console();
-  con.suspend();
   platform::ChildEnd end = platform::runProgramWith(shell, {"-c", command});
-  con.resume();
   if (!end.started) return kChildNotStarted;
   return end.signalled ? kChildKilled + end.code : end.code;
+}
+}  // namespace
+
+int RunDosCmd(const std::uint8_t* record) {
+  auto& con = platform::console();
+  con.suspend();
+  int end = runCommandLine(record);
+  con.resume();
+  return end;
+}
+
+int RunDosCmdThenKey(const std::uint8_t* record, const std::string& prompt, int& key) {
+  auto& con = platform::console();
+  con.suspend();
+  int end = runCommandLine(record);
+  key = con.keyOnHostScreen(prompt);
+  con.resume();
+  return end;
 }
 
 const char* viewerFor(const std::string& name) {

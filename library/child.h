@@ -17,6 +17,9 @@ int RunChild(const std::string& program, const std::string& argument);
 std::string SetSwapDir();
 // Runs the command of a record (length byte, text from byte 4) through the command shell.
 int RunDosCmd(const std::uint8_t* record);
+// The same, then the prompt under the command's output on the terminal's own screen and a
+// key read there (into key) before the suite's screen comes back.
+int RunDosCmdThenKey(const std::uint8_t* record, const std::string& prompt, int& key);
 int RunViewer(const char* field41);
 // Viewer program for a file name by its extension.
 const char* viewerFor(const std::string& name);

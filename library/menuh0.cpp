@@ -528,10 +528,11 @@ void CALDOS() {
     record[0] = static_cast<std::uint8_t>(length + 3);
     std::memcpy(record + 1, "/c ", 3);
     std::memcpy(record + 4, command, static_cast<std::size_t>(length - 1));
+    // The command's output and the key prompt after it stay on the terminal's own screen.
     RELBRK();
-    RunDosCmd(record);
+    int key = 0;
+    RunDosCmdThenKey(record, " press any key ", key);
     INSBRK();
-    PRSKEY();
   }
   HideCursor();
   RETRSC();

@@ -56,6 +56,9 @@ class Console {
   // Gives the terminal to a child program and takes it back.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // While suspended: the prompt after what the child wrote on the terminal's own screen,
+  // then one key word read there.
+  virtual std::uint16_t keyOnHostScreen(const std::string& prompt) = 0;
 
   // Returns the terminal to the state it had before the program started.
   virtual void shutdown() = 0;
@@ -84,8 +87,12 @@ class HeadlessConsole : public Console {
   void cursorShape(int start, int end) override { cursorStart = start; cursorEnd = end; }
   void bell() override { ++bells; }
   MouseState& mouse() override { return mouseState; }
-  void suspend() override {}
+  void suspend() override { ++suspends; }
   void resume() override {}
+  std::uint16_t keyOnHostScreen(const std::string& prompt) override {
+    hostPrompts.push_back(prompt);
+    return waitKey();
+  }
   void shutdown() override { ++shutdowns; }
 
   void pushKeys(std::initializer_list<std::uint16_t> words) { keys.insert(keys.end(), words); }
@@ -100,7 +107,8 @@ class HeadlessConsole : public Console {
   std::deque<std::uint16_t> keys;
   std::uint8_t shift = 0;
   int cursorRow = 0, cursorColumn = 0, cursorStart = 0, cursorEnd = 0;
-  int bells = 0, presents = 0, shutdowns = 0;
+  int bells = 0, presents = 0, shutdowns = 0, suspends = 0;
+  std::vector<std::string> hostPrompts;  // prompts shown on the terminal's own screen
   MouseState mouseState;
 
  private:

@@ -182,6 +182,7 @@ ChildEnd runProgramWith(const std::string& path, const std::vector<std::string>&
 LaunchStep nextStep(int code) {
   if (code == 0) return {LaunchStep::Stop};
   if (code == 211) return {LaunchStep::Menu};
+  if (code == kRefusedToStart) return {LaunchStep::Refused};
   if (code >= 212 && code <= 240) return {LaunchStep::Item, code - 211};
   return {LaunchStep::Fault};
 }
@@ -203,6 +204,7 @@ SuiteEnd runSuite(const std::string& menuName, const std::function<std::string(i
     LaunchStep step = nextStep(end.code);
     switch (step.kind) {
       case LaunchStep::Stop: return {0, {}};
+      case LaunchStep::Refused: return {end.code, {}};
       case LaunchStep::Menu: name = menuName; break;
       case LaunchStep::Item: name = programOf(step.item); break;
       case LaunchStep::Fault:

@@ -36,15 +36,20 @@ ChildEnd runProgram(const std::string& path);
 // The same with arguments after argv[0], each passed as it stands (no shell).
 ChildEnd runProgramWith(const std::string& path, const std::vector<std::string>& arguments);
 
+// The exit code of a program that refused to start (a terminal it cannot use): it has said
+// why on stderr, and the launcher stops without a word of its own.
+inline constexpr int kRefusedToStart = 2;
+
 // What the launcher does after a program ended with `code`.
 struct LaunchStep {
-  enum Kind { Menu, Item, Stop, Fault } kind;
+  enum Kind { Menu, Item, Stop, Refused, Fault } kind;
   int item = 0;           // for Item: 1..29
 };
 LaunchStep nextStep(int code);
 
 struct SuiteEnd {
-  int code = 0;           // the launcher's own exit code: 0 after a clean end, else 1
+  int code = 0;           // the launcher's own exit code: 0 after a clean end, the refusal's
+                          // code after a refusal, else 1
   std::string message;    // the line for stderr when it stopped on a fault
 };
 // The launcher: runs the menu shell (`menuName`), then whatever its exit code names, until a

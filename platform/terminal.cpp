@@ -2,11 +2,16 @@
 // keys read as raw bytes and decoded into BIOS words, SGR mouse reports, SIGINT as the
 // Ctrl-Break word. The only file that includes curses.
 #include <curses.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cwchar>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/launch.h"
 
 namespace zor::platform {
 
@@ -25,6 +31,141 @@ namespace {
 
 volatile std::sig_atomic_t breakRequested = 0;
 void onInterrupt(int) { breakRequested = 1; }
+
+// --- terminals the suite cannot use ---------------------------------------------------
+
+// Ends the program before it starts, saying why once (the launcher adds nothing).
+[[noreturn]] void refuseTerminal(const std::string& why) {
+  endwin();
+  std::fprintf(stderr, "ZOR %s\n", why.c_str());
+  std::exit(kRefusedToStart);
+}
+
+// A terminal without cursor addressing (TERM=dumb and the like) cannot show a screen.
+void refuseWithoutCursorAddressing() {
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    const char* term = std::getenv("TERM");
+    refuseTerminal(std::string("needs a terminal with cursor addressing (TERM=") + (term ? term : "") +
+                   " has none).");
+  }
+}
+
+std::string sizeNeeded(int rows) {
+  return "needs a terminal of at least 80 x " + std::to_string(rows) + " (this one has " + std::to_string(COLS) +
+         " x " + std::to_string(LINES) + ").";
+}
+
+// --- characters the locale cannot show ------------------------------------------------
+
+// How each CP437 code is drawn: as its Unicode character where the locale can show it, else
+// as a line character of the terminal's alternate set (ASCII where it has none), else as an
+// ASCII stand-in.
+struct CellGlyph {
+  wchar_t wide = L' ';
+  attr_t extra = A_NORMAL;  // A_ALTCHARSET for a line character
+};
+
+// The alternate-set character standing in for a CP437 code, or 0 for none.
+chtype lineCharacterOf(std::uint8_t code) {
+  switch (code) {
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
+    case 0xC4: case 0xCD: return ACS_HLINE;
+    case 0xB3: case 0xBA: return ACS_VLINE;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
+    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+    case 0x07: case 0x09: case 0xF9: case 0xFA: case 0xFE: return ACS_BULLET;
+    case 0x10: case 0x1A: return ACS_RARROW;
+    case 0x11: case 0x1B: return ACS_LARROW;
+    case 0x18: case 0x1E: return ACS_UARROW;
+    case 0x19: case 0x1F: return ACS_DARROW;
+    case 0xF8: return ACS_DEGREE;
+    case 0xF1: return ACS_PLMINUS;
+    case 0xF2: return ACS_GEQUAL;
+    case 0xF3: return ACS_LEQUAL;
+    case 0xE3: return ACS_PI;
+    default: return 0;
+  }
+}
+
+bool localeShows(wchar_t wc) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(bytes, wc, &state) != static_cast<std::size_t>(-1);
+}
+
+// The table for all 256 codes under the current locale (after initscr: ACS needs it).
+std::vector<CellGlyph> glyphTable() {
+  std::vector<CellGlyph> table(256);
+  const char* codeset = nl_langinfo(CODESET);
+  bool unicode = codeset && std::strcmp(codeset, "UTF-8") == 0;
+  for (int code = 0; code < 256; ++code) {
+    auto& g = table[static_cast<std::size_t>(code)];
+    auto wc = static_cast<wchar_t>(cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    if (code >= 0x20 && code < 0x7F) {
+      g.wide = static_cast<wchar_t>(code);
+    } else if (unicode || (code >= 0x80 && localeShows(wc) && lineCharacterOf(static_cast<std::uint8_t>(code)) == 0)) {
+      g.wide = wc;
+    } else if (chtype line = lineCharacterOf(static_cast<std::uint8_t>(code))) {
+      g.wide = static_cast<wchar_t>(line & A_CHARTEXT);
+      g.extra = line & A_ATTRIBUTES;
+    } else {
+      g.wide = code == 0 || code == 0xFF ? L' ' : L'?';
+    }
+  }
+  return table;
+}
+
+// --- a terminal that changes its size -------------------------------------------------
+
+volatile std::sig_atomic_t sizeChanged = 0;
+void onSizeChange(int) { sizeChanged = 1; }
+
+void watchSizeChanges() {
+  struct sigaction action{};
+  action.sa_handler = onSizeChange;
+  ::sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a key wait wakes up
+  ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+// Takes the terminal's new size into curses; false when it did not change.
+bool takeNewSize() {
+  if (!sizeChanged) return false;
+  sizeChanged = 0;
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  return true;
+}
+
+// Until the terminal holds `rows` x 80 again: one line saying the size needed; keys typed
+// meanwhile are dropped.
+void waitForRoom(int rows) {
+  while (LINES < rows || COLS < 80) {
+    erase();
+    std::string line = "ZOR needs 80 x " + std::to_string(rows) + " (now " + std::to_string(COLS) + " x " +
+                       std::to_string(LINES) + "): enlarge the terminal";
+    mvaddnstr(0, 0, line.c_str(), COLS);
+    refresh();
+    while (!sizeChanged) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&p, 1, -1) > 0) {
+        char drop[256];
+        if (::read(STDIN_FILENO, drop, sizeof drop) <= 0) break;
+      }
+    }
+    takeNewSize();
+  }
+}
 
 // PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, ...) to curses colour.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
@@ -47,12 +188,10 @@ class TerminalConsole : public Console {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
-    if (LINES < 25 || COLS < 80) {
-      endwin();
-      std::fprintf(stderr, "ZOR needs a terminal of at least 80 columns and 25 lines (this one has %d x %d).\n",
-                   COLS, LINES);
-      std::exit(1);
-    }
+    refuseWithoutCursorAddressing();
+    if (LINES < 25 || COLS < 80) refuseTerminal(sizeNeeded(25));
+    glyphs_ = glyphTable();
+    watchSizeChanges();
     mono_ = !has_colors() || std::getenv("ZOR_MONOCHROME") != nullptr;
     if (!mono_) {
       start_color();
@@ -77,6 +216,10 @@ class TerminalConsole : public Console {
   bool monochrome() const override { return mono_; }
 
   void present() override {
+    if (takeNewSize()) {
+      followNewSize();
+      return;
+    }
     auto& a = arena();
     int rows = screenRows < LINES ? screenRows : LINES;
     const std::uint8_t* cells = a.at(videoBase, static_cast<std::uint32_t>(rows * 160));
@@ -105,6 +248,52 @@ class TerminalConsole : public Console {
     std::fill(shadow_.begin(), shadow_.end(), 0xFF);
     clearok(stdscr, TRUE);
     present();
+  }
+
+  // After a size change: a wait while the terminal is too small, then the whole screen again
+  // from the video buffer.
+  void followNewSize() {
+    waitForRoom(screenRows > 25 ? screenRows : 25);
+    erase();
+    repaint();
+  }
+
+  std::uint16_t keyOnHostScreen(const std::string& prompt) override {
+    std::fputs(prompt.c_str(), stdout);
+    std::fflush(stdout);
+    termios saved{};
+    bool tty = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+      termios rawModes = saved;
+      ::cfmakeraw(&rawModes);
+      rawModes.c_oflag = saved.c_oflag;
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &rawModes);
+    }
+    std::uint16_t key = keyWordOf(13);
+    std::string bytes;
+    for (;;) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      int r = ::poll(&p, 1, bytes.empty() ? -1 : escapeDelayMs());
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) break;
+      if (r > 0) {
+        char buf[64];
+        ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+      }
+      InputEvent ev = decodeInput(bytes, r == 0);
+      if (ev.kind == InputEvent::kIncomplete) continue;
+      if (ev.kind == InputEvent::kKey) {
+        key = ev.key;
+        break;
+      }
+      bytes.erase(0, ev.length ? ev.length : 1);
+    }
+    if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fputs("\r\n", stdout);
+    std::fflush(stdout);
+    return key;
   }
 
   std::uint16_t waitKey() override {
@@ -174,8 +363,9 @@ class TerminalConsole : public Console {
   }
 
   void drawCell(int r, int c, std::uint8_t ch, std::uint8_t at) {
-    wchar_t wc[2] = {static_cast<wchar_t>(cp437ToUnicode(ch)), 0};
-    attr_t attrs = A_NORMAL;
+    const CellGlyph& glyph = glyphs_[ch];
+    wchar_t wc[2] = {glyph.wide, 0};
+    attr_t attrs = glyph.extra;
     short pair = 0;
     int fg = at & 15, bg = (at >> 4) & 7;
     if (at & 0x80) attrs |= A_BLINK;
@@ -203,6 +393,7 @@ class TerminalConsole : public Console {
     }
     pollfd p{0, POLLIN, 0};
     int r = ::poll(&p, 1, timeoutMs);
+    if (takeNewSize()) followNewSize();
     if (breakRequested) {
       breakRequested = 0;
       pending_.push_back(kCtrlBreak);
@@ -246,6 +437,7 @@ class TerminalConsole : public Console {
 
   bool mono_ = false;
   bool colours16_ = false;
+  std::vector<CellGlyph> glyphs_;
   bool closed_ = false;
   std::vector<std::uint8_t> shadow_;
   std::deque<std::uint16_t> pending_;

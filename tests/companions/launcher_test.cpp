@@ -51,7 +51,7 @@ TEST(LauncherSteps, ExitCodesNameTheNextProgram) {
     int item;
   } cases[] = {{0, K::Stop, 0},    {211, K::Menu, 0},  {212, K::Item, 1}, {214, K::Item, 3},
                {240, K::Item, 29}, {241, K::Fault, 0}, {210, K::Fault, 0}, {1, K::Fault, 0},
-               {255, K::Fault, 0}};
+               {255, K::Fault, 0}, {zor::platform::kRefusedToStart, K::Refused, 0}};
   for (const auto& c : cases) {
     auto step = zor::platform::nextStep(c.code);
     EXPECT_EQ(step.kind, c.kind) << c.code;
@@ -160,6 +160,9 @@ TEST(LauncherSuite, RunsMenuAndModulesUntilAStop) {
       {{code(214)}, {}, {{true, true, 11, 0}}, {"zor_zor", "zor_bas"}, 1, "killed by signal 11"},
       {{code(215)}, {}, {}, {"zor_zor"}, 1, "program zor_non.exe not found"},
       {{code(240), code(0)}, {}, {}, {"zor_zor", "zor_cus", "zor_zor"}, 0, ""},
+      // A program that refused to start has said why: the suite stops quietly with its code.
+      {{code(zor::platform::kRefusedToStart)}, {}, {}, {"zor_zor"}, zor::platform::kRefusedToStart, ""},
+      {{code(214)}, {}, {code(zor::platform::kRefusedToStart)}, {"zor_zor", "zor_bas"}, zor::platform::kRefusedToStart, ""},
   };
   for (const auto& c : cases) {
     Scripted s;
@@ -172,7 +175,7 @@ TEST(LauncherSuite, RunsMenuAndModulesUntilAStop) {
     EXPECT_EQ(s.ran, c.ran);
     EXPECT_EQ(end.code, c.exit);
     EXPECT_NE(end.message.find(c.message), std::string::npos) << end.message;
-    if (c.exit == 0) {
+    if (c.message[0] == '\0') {
       EXPECT_EQ(end.message, "");
     }
   }

@@ -435,7 +435,9 @@ TEST_F(HotKey, DosCommandLineRunsTheCommand) {
   const auto& typing = console->shots.front();
   EXPECT_EQ(typing.row(23).substr(0, 22), "     Type DOS command:");
   EXPECT_EQ(typing.row(24).substr(0, 4), "   >");
-  EXPECT_EQ(console->shots.back().row(25), " press any key");
+  // The prompt follows the command's output on the terminal's own screen.
+  EXPECT_EQ(console->suspends, 1);
+  EXPECT_EQ(console->hostPrompts, std::vector<std::string>{" press any key "});
   EXPECT_EQ(testing::firstDifference(fullScreen(), before), "");
   // Esc abandons: nothing runs.
   keys("rm out.txt<Esc>");
