@@ -1,6 +1,7 @@
 // The case reader. Records are taken from a read-ahead buffer filled at the data unit's
 // position, so that a pass costs one read for many cases; the break poll and the progress
-// display run at most every 50 ms (and on the first and last case).
+// display run at most every 50 ms (and on the first and last case), the clock read once every
+// 256 cases.
 #include "basicstats/rdcase.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ int width() { return ZOR88().width == 8 ? 8 : 4; }
 
 // The read-ahead buffer: bytes of the data unit's file from `start`.
 struct ReadAhead {
-  static constexpr std::uint32_t kSize = 1 << 16;
+  static constexpr std::uint32_t kSize = 1 << 20;
   std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kSize);
   int handle = -1;
   std::int32_t start = 0;
@@ -76,7 +77,7 @@ int RDCASE(std::int32_t caseno, std::uint8_t* casbuf) {
     return 2;
   };
   const bool last = CCSTAR().total > 0 && caseno >= CCSTAR().total;
-  if (caseno <= 1 || last || pollDue()) {
+  if (caseno <= 1 || last || ((caseno & 255) == 0 && pollDue())) {
     if (LOOKBR()) return 2;
     TERMOM(caseno);
   }

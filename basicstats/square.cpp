@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "basicstats/comoment.h"
 #include "basicstats/marker.h"
 #include "basicstats/sink.h"
 
@@ -62,11 +63,6 @@ inline void casewiseRows(T* c, const T* dx, const T* t, const PairShape& sh) {
                                                               const float* t,
                                                               const PairShape& sh) {
   casewiseRows<float, v8f>(c, dx, t, sh);
-}
-
-[[gnu::target_clones("avx2", "default")]] void casewiseRows8(double* c, const double* dx,
-                                                              const double* t, const PairShape& sh) {
-  casewiseRows<double, v4d>(c, dx, t, sh);
 }
 
 // 32-byte lanes of a width: the value vector and its mask vector.
@@ -174,13 +170,6 @@ template <class T>
   pairRows<float>(s, z, valid, sh, w);
 }
 
-[[gnu::target_clones("avx2", "default")]] void pairRows8(const PairState<double>& s,
-                                                          const double* z,
-                                                          const unsigned char* valid,
-                                                          const PairShape& sh, double w) {
-  pairRows<double>(s, z, valid, sh, w);
-}
-
 // Reads the list's values of one case; false when one is missing (casewise).
 template <class T>
 bool fetchAll(const CaseRecord& rec, const VarList& list, int width, T* x) {
@@ -195,10 +184,11 @@ bool fetchAll(const CaseRecord& rec, const VarList& list, int width, T* x) {
   return true;
 }
 
-// The casewise pass in either width; the finishing is the caller's.
+// The casewise pass in 4 bytes; the finishing is the caller's.
 template <class T>
 int casewisePass(Engine& e, CaseSource& src, const VarList& list, const PairShape& sh, T* mean,
                  T* v, T* como) {
+  static_assert(sizeof(T) == 4);
   const int nv = list.size(), width = src.width();
   std::vector<T> x(nv), prev(nv, T(0)), dx(nv), t(nv);
   if (!forEachCase(e, src, [&](const CaseRecord& rec) {
@@ -207,25 +197,14 @@ int casewisePass(Engine& e, CaseSource& src, const VarList& list, const PairShap
       if (!fetchAll(rec, list, width, x.data())) return;
       double newW;
       for (int i = 0; i < nv; ++i) dx[i] = x[i] - prev[i];
-      if constexpr (sizeof(T) == 4) {
-        float ratio;
-        WADD4(e.wght, e.jobopt.validWeight, newW, ratio);
-        for (int i = 0; i < nv; ++i) {
-          float newMean;
-          PMUPD4(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
-          t[i] = (x[i] - newMean) * w;
-        }
-        casewiseRows4(como, dx.data(), t.data(), sh);
-      } else {
-        double ratio;
-        WADD8(e.wght, e.jobopt.validWeight, newW, ratio);
-        for (int i = 0; i < nv; ++i) {
-          double newMean;
-          PMUPD8(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
-          t[i] = (x[i] - newMean) * w;
-        }
-        casewiseRows8(como, dx.data(), t.data(), sh);
+      float ratio;
+      WADD4(e.wght, e.jobopt.validWeight, newW, ratio);
+      for (int i = 0; i < nv; ++i) {
+        float newMean;
+        PMUPD4(e.wght, x[i], mean[i], v[i], newW, ratio, newMean, true);
+        t[i] = (x[i] - newMean) * w;
       }
+      casewiseRows4(como, dx.data(), t.data(), sh);
       for (int i = 0; i < nv; ++i) prev[i] = mean[i];
       }))
     return 2;
@@ -292,33 +271,26 @@ bool fetchPairwise(const CaseRecord& rec, const VarList& list, const PairShape& 
   return sh.formsPair(valid);
 }
 
-// The pairwise pass on z = (x - mu) / s with 8-byte pair accumulators, weights and update
-// factors (the double pairwise second pass); 1 when the source stopped.
+// The pairwise pass on z = (x - mu) / s in 8 bytes (the double pairwise second pass): the blocked
+// pairwise moments laid out as the pair arrays of the shape; 1 when the source stopped.
 int standardizedPass(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a,
                      const double* mu, const double* s) {
-  const int nv = list.size(), width = src.width();
-  std::vector<double> z(static_cast<std::size_t>(nv));
-  std::vector<unsigned char> valid(static_cast<std::size_t>(nv));
-  const PairState<double> st{a.weight.data(), a.rowMean8.data(), a.rowV8.data(),
-                             a.colMean8.data(), a.colV8.data(), a.como8.data()};
-  if (!forEachCase(e, src, [&](const CaseRecord& rec) {
-      const double w = rec.w8;
-      e.jobopt.totalWeight += w;
-      const bool paired = fetchPairwise(rec, list, a.shape, width, z.data(), valid.data(), MARK8,
-                                        [mu, s](const std::uint8_t* p, int w8, int i) {
-                                          return (valueAsDouble(p, w8) - mu[i]) / s[i];
-                                        });
-      pairRows8(st, z.data(), valid.data(), a.shape, w);
-      for (int i = 0; i < nv; ++i) {
-        if (!valid[i]) continue;
-        const int kd = a.shape.diag(i);
-        double newW, ratio, old;
-        WADD8(e.wght, a.weight[kd], newW, ratio);
-        PMUPD8(e.wght, z[i], a.rowMean8[kd], a.rowV8[kd], newW, ratio, old, false);
-      }
-      if (paired) e.jobopt.validWeight += w;
-      }))
-    return 1;
+  PairMoments m;
+  if (!pairwiseMoments(e, src, list, a.shape, mu, s, false, m)) return 1;
+  auto perW = [](double ss, double w) { return w > 0.0 ? ss / w : 0.0; };
+  auto place = [&](int i, int j, int k) {
+    const bool lower = j <= i;
+    const int p = lower ? packedIndex(i, j) : packedIndex(j, i);
+    const double w = m.W[p];
+    a.weight[k] = w;
+    a.rowMean8[k] = lower ? m.mx[p] : m.my[p];
+    a.colMean8[k] = lower ? m.my[p] : m.mx[p];
+    a.rowV8[k] = perW(lower ? m.ssx[p] : m.ssy[p], w);
+    a.colV8[k] = perW(lower ? m.ssy[p] : m.ssx[p], w);
+    a.como8[k] = m.cxy[p];
+  };
+  a.shape.forPairs(place);
+  for (int i = 0; i < list.size(); ++i) place(i, i, a.shape.diag(i));
   return 0;
 }
 
@@ -367,8 +339,16 @@ int KCASE4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
 }
 
 int KCASE8(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
-  if (casewisePass<double>(e, src, list, a.shape, a.mean8.data(), a.v8.data(), a.como8.data()) == 2)
-    return 2;
+  CaseMoments m;
+  if (!casewiseMoments(e, src, list, m)) return 2;
+  const double W = m.W;
+  for (int i = 0; i < list.size(); ++i) {
+    a.mean8[i] = m.mean[i];
+    a.v8[i] = W > 0.0 ? m.C[packedIndex(i, i)] / W : 0.0;
+  }
+  a.shape.forPairs([&](int i, int j, int k) {
+    a.como8[k] = m.C[j <= i ? packedIndex(i, j) : packedIndex(j, i)];
+  });
   ENDPAS(e);
   if (e.jobopt.validWeight > 0.0) {
     a.sd8 = a.v8;
@@ -470,22 +450,19 @@ int KPAIR4(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
 }
 
 int KPASS1(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
-  const int nv = list.size(), width = src.width();
+  const int nv = list.size();
   e.wght.doublePrecision = true;
-  if (!forEachCase(e, src, [&](const CaseRecord& rec) {
-      e.jobopt.totalWeight += rec.w8;
-      bool anyValid = false;
-      for (int i = 0; i < nv; ++i) {
-        const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
-        if (ISMISS(p, list.mdcode[i].data(), width)) continue;
-        anyValid = true;
-        double newW, ratio, old;
-        WADD48(e.wght, a.weight8[i], newW, ratio);
-        PMUPD8(e.wght, valueAsDouble(p, width), a.mean8[i], a.v8[i], newW, ratio, old, false);
-      }
-      if (anyValid) e.jobopt.validWeight += rec.w8;
-      }))
-    return 2;
+  {
+    PairMoments m;
+    const std::vector<double> zero(static_cast<std::size_t>(nv), 0.0), one(zero.size(), 1.0);
+    if (!pairwiseMoments(e, src, list, a.shape, zero.data(), one.data(), true, m)) return 2;
+    for (int i = 0; i < nv; ++i) {
+      const int d = packedIndex(i, i);
+      a.weight8[i] = m.W[d];
+      a.mean8[i] = m.mx[d];
+      a.v8[i] = m.W[d] > 0.0 ? m.ssx[d] / m.W[d] : 0.0;
+    }
+  }
   src.DATRWD();
   ENDPAS(e);
   std::vector<std::int32_t> rounded(static_cast<std::size_t>(nv));

@@ -233,8 +233,9 @@ TEST(Engine, WeightTotalsAreKeptInEightBytes) {
   EXPECT_EQ(TRISIZ(100), 5050);
 }
 
-// The vectorised passes do, lane by lane, what the scalar formulas do: same bits.
-TEST(Engine, VectorPassesMatchTheScalarFormulasBitForBit) {
+// The vectorised single-precision pairwise pass does, lane by lane, what the scalar formulas
+// do: same bits.
+TEST(Engine, SinglePairwisePassMatchesTheScalarFormulasBitForBit) {
   const int nv = 19, n = 150;
   Rows rows;
   unsigned s = 3;
@@ -286,39 +287,6 @@ TEST(Engine, VectorPassesMatchTheScalarFormulasBitForBit) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(pass.colSD[k]), std::bit_cast<std::uint32_t>(ref.colSD[k])) << k;
       EXPECT_EQ(std::bit_cast<std::uint32_t>(pass.como[k]), std::bit_cast<std::uint32_t>(ref.como[k])) << k;
       EXPECT_EQ(pass.weight[k], ref.weight[k]) << k;
-    }
-  }
-  // Casewise: the co-moments against the formula C(i,j) += (xj - Mj,old) * (xi - Mi,new) * w.
-  MemorySource src(8, rows);
-  Engine e;
-  e.opt.doublePrecision = true;
-  ACCRST(e);
-  SquareArrays a;
-  a.resize(nv);
-  ASSERT_EQ(KCASE8(e, src, src.allVariables(), a) & 2, 0);
-  std::vector<double> M(nv, 0), V(nv, 0), C(a.como8.size(), 0), prev(nv, 0);
-  double W = 0;
-  CaseWeight g;
-  for (int c = 0; c < n; ++c) {
-    bool ok = true;
-    for (int v = 0; v < nv; ++v) ok = ok && !src.missing(c, v);
-    if (!ok) continue;
-    double newW, ratio;
-    WADD8(g, W, newW, ratio);
-    for (int i = 0; i < nv; ++i) {
-      double newMean;
-      PMUPD8(g, src.stored(c, i), M[i], V[i], newW, ratio, newMean, true);
-      const double t = (src.stored(c, i) - newMean) * 1.0;
-      for (int j = 0; j < i; ++j) C[packedIndex(i, j)] += (src.stored(c, j) - prev[j]) * t;
-    }
-    prev = M;
-  }
-  for (int i = 0; i < nv; ++i) {
-    EXPECT_EQ(a.mean8[i], M[i]);
-    EXPECT_EQ(a.v8[i], V[i]);
-    for (int j = 0; j < i; ++j) {
-      const int k = packedIndex(i, j);
-      EXPECT_EQ(a.como8[k], C[k] / W) << k;
     }
   }
 }
