@@ -16,6 +16,7 @@
 #include "basicstats/modmsg.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/sqrmat.h"
+#include "library/menuh0.h"
 #include "library/expcmp.h"
 #include "basicstats/specsc.h"
 #include "basicstats/square.h"
@@ -334,6 +335,7 @@ void startModule() {
   installModuleMessages();
   installConditionEditor();
   setListWindow(showModuleVariables);
+  setVariableWindow(reviewModuleVariables);
   installGraphHook();
 }
 

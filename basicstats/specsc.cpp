@@ -451,6 +451,15 @@ void VARWIN(int row, int height, bool showonly) {
   AHLINE(c[4], c[1], c[5], row + height - 1, 1, 80, IGETAT());
 }
 
+int reviewModuleVariables(int firstRow) {
+  if (panelFile().variables <= 0) {
+    msgs21(9);
+    return 0;
+  }
+  VARWIN(firstRow, LINEND(0) - firstRow + 1, false);
+  return 0;
+}
+
 void showModuleVariables() {
   if (panelFile().variables <= 0) return;
   PUSHSC(2, 1, 80, 16);

@@ -60,6 +60,9 @@ void WGTITM(int row, int column, bool addto);
 void VARWIN(int row, int height, bool showonly);
 // The variable window as the library's F10 in variable lists and conditions.
 void showModuleVariables();
+// The variable window as the hot-key window's data specifications, from the row to the last
+// line (it chooses none: 0); message 9 while no data file is checked.
+int reviewModuleVariables(int firstRow);
 
 // A one-line text box with the title on its top frame line: 0 and the text copied back after
 // Enter, 1 after Esc or for a text shorter than 2 characters (the screen restored either way).

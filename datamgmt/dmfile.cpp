@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/impexp.h"
 #include "library/editln.h"
 #include "library/block.h"
 #include "library/filmem.h"
@@ -483,15 +484,10 @@ int SaveFileAs() {
 }
 
 int LoadFile() {
-  static const char* const kForeign[] = {".ZOG", ".VQD", ".WKS", ".WK1", ".WKR", ".WK3", ".XLS", ".DBF", ".POR"};
   std::string name = currentName();
   for (;;) {
     if (FileNameBox(name, ".ZOR", " Enter file name: ", 1)) return -1;
-    std::string ext = upper(extensionOf(name));
-    if (std::find(std::begin(kForeign), std::end(kForeign), ext) != std::end(kForeign) && FileExists(name)) {
-      ErrMsg(26);  // the importers are not part of this program yet
-      return 1;
-    }
+    if (int imported = LoadByExt(name); imported >= 0) return imported;
     int handle = -1;
     if (OpenCheck(handle, name, zorfil::Kind::RAWDAT)) continue;
     CloseWorkFile();

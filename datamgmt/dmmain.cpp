@@ -12,6 +12,7 @@
 #include "datamgmt/dmprint.h"
 #include "datamgmt/dmsel.h"
 #include "datamgmt/grid.h"
+#include "datamgmt/impexp.h"
 #include "datamgmt/merge.h"
 #include "datamgmt/qvqlwin.h"
 #include "datamgmt/sheethelp.h"
@@ -19,6 +20,7 @@
 #include "datamgmt/subset.h"
 #include "datamgmt/txtval.h"
 #include "library/editln.h"
+#include "library/filmem.h"
 #include "library/menuh0.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
@@ -48,12 +50,6 @@ struct Entry {
 };
 
 bool loaded() { return ZOR().dataFileState == 3; }
-
-// A feature of the item that this program does not have yet.
-int notAvailable() {
-  ErrMsg(26);
-  return kStay;
-}
 
 int weightItem() {
   DefineWeight(8, 30);
@@ -87,6 +83,18 @@ int loadItem() {
     return showGrid();
   }
   return kBar;
+}
+
+int importItem() {
+  if (!offerSave()) return kStay;
+  if (ImportFile() != 0) return kBar;
+  resetGridView();
+  return showGrid();
+}
+
+int exportItem() {
+  ExportFile();
+  return kStay;
 }
 
 int createItem() {
@@ -170,8 +178,8 @@ const std::vector<Entry>& entries(int which) {
   static const std::vector<Entry> kMenus[6] = {
       {{"l - Load", loadItem, false},
        {"c - Create", createItem, false},
-       {"i - Import", notAvailable, false},
-       {"e - Export", notAvailable, true},
+       {"i - Import", importItem, false},
+       {"e - Export", exportItem, true},
        {"s - Save", saveItem, true},
        {"a - save As", saveAsItem, true},
        {"x - eXit", exitItem, false}},
@@ -347,13 +355,33 @@ int HelpMenu() {
   return kFile;
 }
 
+namespace {
+// The hot-key window's data specifications: the loaded file's variable names.
+int reviewVariables(int firstRow) {
+  const auto& variables = DM().file.variables;
+  if (!loaded() || variables.empty()) {
+    ErrMsg(11);  // " First load/import/create file."
+    return 0;
+  }
+  std::string names;
+  for (const auto& v : variables) names += v.name.substr(0, 8) + std::string(8 - std::min<std::size_t>(v.name.size(), 8), ' ');
+  std::int32_t block = 0;
+  if (ASGMEM(static_cast<std::int32_t>(names.size()), block) != 0 || block == 0) return 0;
+  platform::arena().copyIn(static_cast<Linear>(block), names.data(), static_cast<std::uint32_t>(names.size()));
+  int chosen = listVariableNames(firstRow, block, static_cast<int>(variables.size()));
+  MEMFRE(1);
+  return chosen;
+}
+}  // namespace
+
 void StartUp() {
   ID_PRG() = 1;              // the data manager's item: its help file is DAT.HLP
   HLPPAG() = kMenuHelpPage;  // the hot-key window's help opens it at the menu's page
-  INISWI(0x37F);
+  INISWI(0x77F);             // the statistics module's services and the data specifications
   INPRI();
   INIMEM();
   installDataMessages();
+  setVariableWindow(reviewVariables);
 }
 
 void ReopenDataFile() {

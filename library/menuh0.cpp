@@ -538,12 +538,7 @@ void CALDOS() {
   RETRSC();
 }
 
-namespace {
-// The module's variable list while no module window is registered: the key reader's
-// variable names in a list window from the row on.
-int leastVariableWindow(int firstRow) {
-  int count = ZOR().moduleOptions[3];
-  std::int32_t names = FNOECH().namesAddress;
+int listVariableNames(int firstRow, std::int32_t names, int count) {
   if (count < 1 || names == 0) {
     msgs21(9);
     return 0;
@@ -555,6 +550,13 @@ int leastVariableWindow(int firstRow) {
   while (selection < 0);
   NORMAL();
   return selection;
+}
+
+namespace {
+// The module's variable list while no module window is registered: the key reader's
+// variable names.
+int leastVariableWindow(int firstRow) {
+  return listVariableNames(firstRow, FNOECH().namesAddress, ZOR().moduleOptions[3]);
 }
 }  // namespace
 

@@ -52,6 +52,10 @@ using GraphHook = void (*)();
 using VariableWindow = int (*)(int firstRow);
 GraphHook setGraphHook(GraphHook hook);
 VariableWindow setVariableWindow(VariableWindow window);
+// A variable window over count 8-character names at a linear address, framed from the row
+// to the last line: the variable chosen with Enter, 0 after Esc; message 9 when there are
+// no names.
+int listVariableNames(int firstRow, std::int32_t names, int count);
 
 // Sets the key reader's file-field hook while a file-name field is edited, so that F1 opens
 // the file list; clears it at the end.

@@ -157,6 +157,25 @@ int create(const std::string& name, int& error) {
   return fd;
 }
 
+int createNew(const std::string& name, int& error) {
+  int err = 0;
+  std::string path = hostPath(name, &err);
+  if (err) {
+    error = err;
+    return -1;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = errno == EEXIST ? kFileExists : errorFromErrno(errno);
+    if (error == kFileNotFound) error = kPathNotFound;
+    return -1;
+  }
+  error = 0;
+  return fd;
+}
+
+int flush(int handle) { return ::fsync(handle) == 0 ? 0 : errorFromErrno(errno); }
+
 int close(int handle, int& error) {
   if (handle < 0 || ::close(handle) != 0) {
     error = kInvalidHandle;

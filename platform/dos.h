@@ -32,6 +32,10 @@ std::string hostPath(const std::string& name, int* error = nullptr);
 // Open modes: 0 read, 1 write, 2 read/write.
 int open(const std::string& name, int mode, int& error);
 int create(const std::string& name, int& error);
+// A new file only (never an existing name nor through a symbolic link); 80 when it exists.
+int createNew(const std::string& name, int& error);
+// The file's data on the disk before the call returns.
+int flush(int handle);
 int close(int handle, int& error);
 // Bytes moved; a short count with error 0 is a full disk (write) or the end (read).
 std::uint32_t read(int handle, void* data, std::uint32_t count, int& error);

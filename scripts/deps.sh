@@ -3,7 +3,9 @@
 # otherwise it names the command to run).
 set -euo pipefail
 need=()
-for pkg in cmake ninja-build g++ pkg-config libgtest-dev libncurses-dev tmux; do
+# python3-dbf and R with foreign read and write the dBase and text files the import and export
+# tests check against.
+for pkg in cmake ninja-build g++ pkg-config libgtest-dev libncurses-dev tmux python3-dbf r-base-core r-cran-foreign; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

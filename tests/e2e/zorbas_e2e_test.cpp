@@ -191,3 +191,31 @@ TEST(ZorBasInTmux, IndependentTTestAndTwoListMatrixFromThePanel) {
   tmux.send("Escape");
   EXPECT_EQ(tmux.waitExit(), 211);
 }
+
+namespace {
+
+// F9, F10 reviews the data file's variables; before a file is chosen it is not available.
+TEST(ZorBasInTmux, HotKeyWindowReviewsTheDataFilesVariables) {
+  TempDir dir;
+  writeSurvey(dir.path());
+  Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path());
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  tmux.send("F9");
+  ASSERT_TRUE(tmux.waitFor("F10 - review data specs"));
+  tmux.send("F10");
+  ASSERT_TRUE(tmux.waitFor(" This option not available now "));
+  tmux.send("Escape");
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  chooseFile(tmux);
+  tmux.send("F9");
+  ASSERT_TRUE(tmux.waitFor("F10 - review data specs"));
+  tmux.send("F10");
+  ASSERT_TRUE(tmux.waitFor("V A R I A B L E  L I S T"));
+  EXPECT_TRUE(tmux.waitFor("│  1-A          2-B          3-C "));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("F10 - review data specs"));
+  EXPECT_EQ(tmux.screen().find("V A R I A B L E"), std::string::npos);
+}
+
+}  // namespace

@@ -115,3 +115,31 @@ TEST(ZorDatInTmux, CreateBrowseSaveAndLoadFromTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// F9, F10 reviews the loaded file's variable names; before a file is loaded it says so.
+TEST(ZorDatInTmux, HotKeyWindowReviewsTheLoadedFilesVariables) {
+  TempDir dir;
+  Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_dat", dir.path(), 80, 25, "ZOR=");
+  ASSERT_TRUE(tmux.waitFor("Help/F9"));
+  tmux.send("F9");
+  ASSERT_TRUE(tmux.waitFor("F10 - review data specs"));
+  tmux.send("F10");
+  ASSERT_TRUE(tmux.waitFor(" First load/import/create file."));
+  tmux.send("Escape");
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("Help/F9"));
+  ASSERT_TRUE(createFile(tmux, "mydata", "3"));
+  tmux.send("F9");
+  ASSERT_TRUE(tmux.waitFor("F10 - review data specs"));
+  tmux.send("F10");
+  ASSERT_TRUE(tmux.waitFor("V A R I A B L E  L I S T"));
+  EXPECT_TRUE(tmux.waitFor("VAR1"));
+  EXPECT_TRUE(tmux.waitFor("VAR3"));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("F10 - review data specs"));
+  EXPECT_EQ(tmux.screen().find("V A R I A B L E"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,642 @@
+#include "datamgmt/impexp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "datamgmt/asctxt.h"
+#include "datamgmt/dbfile.h"
+#include "datamgmt/dmfile.h"
+#include "datamgmt/dmmsg.h"
+#include "datamgmt/fldcnv.h"
+#include "datamgmt/sort.h"
+#include "datamgmt/vqdfil.h"
+#include "library/editln.h"
+#include "library/filmem.h"
+#include "library/msgs.h"
+#include "library/names.h"
+#include "library/noecho.h"
+#include "library/scrutil.h"
+#include "library/windows.h"
+#include "library/zorblk.h"
+
+namespace zor::datmgmt {
+
+namespace {
+
+constexpr int kImportScratch = 12, kImportResult = 21;
+constexpr int kExportVqd = 11, kExportResult = 12;
+constexpr int kMenuTop = 6, kMenuLeft = 20;
+constexpr int kOptTop = 8, kOptLeft = 20, kOptWidth = 44, kOptValue = kOptLeft + 26;
+constexpr int kMostSeparators = 20;
+
+const char* const kItems[] = {"c - ZOG", "m - VQD", "e - Excel", "l - Lotus", "b - dBase", "s - SPSS", "a - Ascii fix", "f - ascii Free"};
+const char* const kExtensions[] = {".ZOG", ".VQD", ".XLS", ".WK1", ".DBF", ".POR", ".FIX", ".FRE"};
+const char* const kLotusVariants[] = {"/1", "/2", "/Symf", "/3"};
+const char* const kLotusExtensions[] = {".WKS", ".WK1", ".WKR", ".WK3"};
+const char* const kDbaseVariants[] = {"/III+", "/IV"};
+
+bool built(int format) { return format == kVqd || format == kDbase || format == kAsciiFix || format == kAsciiFree; }
+
+const char* yesNo(bool on) { return on ? "YES" : "NO "; }
+
+std::string upper(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(UPCASE(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+std::string extensionOf(const std::string& name) {
+  std::size_t cut = name.find_last_of("/\\:");
+  std::size_t point = name.rfind('.');
+  if (point == std::string::npos || (cut != std::string::npos && point < cut)) return {};
+  return upper(name.substr(point));
+}
+
+// The settings the user chose, kept from one import or export to the next.
+struct ImportSettings {
+  bool caseNames = false, specificRange = false, alphaMatch = true, textColumns = true;
+  ImportRanges ranges;
+  std::string rangeCases = "ALL", rangeVars = "ALL";
+  std::string fixStatement, freeStatement;
+  FileSize size;
+  Separators separators;
+};
+ImportSettings& importSettings() {
+  static ImportSettings s;
+  return s;
+}
+struct ExportSettings {
+  bool caseNames = false, numerical = true, alpha = false, labels = false;
+  int lotus = 1, dbase = 0;
+  Separators separators;
+};
+ExportSettings& exportSettings() {
+  static ExportSettings s;
+  return s;
+}
+
+// A letter menu of the foreign formats: the item's number, 0 for Esc.
+int formatMenu(const char* title, bool exporting) {
+  static int highlight = 1;
+  constexpr int n = 8;
+  auto itemText = [&](int i) {
+    std::string t = kItems[i];
+    if (exporting && i + 1 == kLotus) t += kLotusVariants[exportSettings().lotus];
+    if (exporting && i + 1 == kDbase) t += kDbaseVariants[exportSettings().dbase];
+    return t;
+  };
+  const int width = 24;
+  CADREC(kMenuTop, kMenuLeft, width, n + 2, 1);
+  CUPST(kMenuTop, kMenuLeft + 2, static_cast<int>(std::strlen(title)), title);
+  for (;;) {
+    for (int i = 0; i < n; ++i) {
+      std::string t = itemText(i);
+      CLEARX(kMenuTop + 1 + i, kMenuLeft + 1, width - 2);
+      HOTITM(kMenuTop + 1 + i, kMenuLeft + 2, t.c_str(), static_cast<int>(t.size()), 1, i + 1 == highlight);
+    }
+    NORMAL();
+    HideCursor();
+    int key = 0;
+    int kind = KEYCLS(key);
+    if (kind == 2) break;
+    if (kind == 1) {
+      if (key == 0x48) highlight = highlight == 1 ? n : highlight - 1;
+      if (key == 0x50) highlight = highlight == n ? 1 : highlight + 1;
+      continue;
+    }
+    if (key == ' ' && exporting && (highlight == kLotus || highlight == kDbase)) {
+      auto& s = exportSettings();
+      if (highlight == kLotus) s.lotus = (s.lotus + 1) % 4;
+      if (highlight == kDbase) s.dbase = (s.dbase + 1) % 2;
+      continue;
+    }
+    int chosen = key == 13 ? highlight : 0;
+    for (int i = 0; i < n; ++i)
+      if (DNCASE(key) == kItems[i][0]) chosen = i + 1;
+    if (chosen == 0) continue;
+    highlight = chosen;
+    if (!built(chosen)) {
+      ErrMsg(26);  // the worksheet, portable and graph formats are not part of this program yet
+      continue;
+    }
+    RETRSC();
+    return chosen;
+  }
+  RETRSC();
+  return 0;
+}
+
+// An options window: `items(i)` gives item i's text and value, `act(letter)` acts on a key;
+// true on Enter, false on Esc.
+template <typename Items, typename Act>
+bool optionsWindow(const char* title, int count, Items items, Act act, int top = kOptTop) {
+  CADREC(top, kOptLeft, kOptWidth, count + 2, 1);
+  CUPST(top, kOptLeft + 2, static_cast<int>(std::strlen(title)), title);
+  for (;;) {
+    for (int i = 0; i < count; ++i) {
+      auto [text, value] = items(i);
+      ItemLine(top + 1 + i, kOptLeft, kOptWidth, text, kOptValue, value.substr(0, kOptWidth - 28));
+    }
+    int k = CommandKey();
+    if (k == -1) {
+      RETRSC();
+      return false;
+    }
+    if (k == 13) {
+      RETRSC();
+      return true;
+    }
+    act(k);
+  }
+}
+
+// One line of text edited in place at row, column; false on Esc.
+bool editText(int row, int column, int length, int visible, std::string& text) {
+  std::vector<char> field(static_cast<std::size_t>(length) + 1, ' ');
+  std::memcpy(field.data(), text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
+  int mode = -1, key = 0, c = 1, e = length;
+  for (;;) {
+    EDITLM(mode, key, row, column, field.data(), length, visible, c, e);
+    mode = 0;
+    if (key == 27) return false;
+    if (key == 13) break;
+  }
+  text.assign(field.data(), static_cast<std::size_t>(TrimLen(field.data(), length)));
+  return true;
+}
+
+// "ALL" or "a-b" (or one number): false for anything else.
+bool parseRange(const std::string& text, std::int32_t& first, std::int32_t& last) {
+  std::string t = upper(text);
+  t.erase(0, t.find_first_not_of(' '));
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t == "ALL" || t.empty()) {
+    first = 1;
+    last = 0x7FFFFFFF;
+    return true;
+  }
+  std::size_t dash = t.find('-');
+  auto number = [](const std::string& s, std::int32_t& out) {
+    std::string u = s;
+    u.erase(0, u.find_first_not_of(' '));
+    while (!u.empty() && u.back() == ' ') u.pop_back();
+    if (u.empty() || u.size() > 9 || !std::all_of(u.begin(), u.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) return false;
+    out = std::stoi(u);
+    return out >= 1;
+  };
+  if (dash == std::string::npos) return number(t, first) && ((last = first), true);
+  return number(t.substr(0, dash), first) && number(t.substr(dash + 1), last) && first <= last;
+}
+
+// " Define ranges ": cases and variables, each "ALL" or a range.
+void rangesWindow() {
+  auto& s = importSettings();
+  optionsWindow(
+      " Define ranges ", 2,
+      [&](int i) { return std::pair<const char*, std::string>(i == 0 ? "c - Cases:" : "v - Vars:", i == 0 ? s.rangeCases : s.rangeVars); },
+      [&](int k) {
+        if (k != 'c' && k != 'v') return;
+        std::string& text = k == 'c' ? s.rangeCases : s.rangeVars;
+        std::string edited = text;
+        std::int32_t a = 0, b = 0;
+        if (!editText(kOptTop + (k == 'c' ? 1 : 2), kOptValue, 16, 16, edited)) return;
+        if (!parseRange(edited, a, b)) {
+          ErrMsg(12);
+          return;
+        }
+        text = edited;
+        (k == 'c' ? s.ranges.firstCase : s.ranges.firstField) = a;
+        (k == 'c' ? s.ranges.lastCase : s.ranges.lastField) = b;
+      },
+      kOptTop + 7);
+}
+
+// The name of a separator character in the list.
+std::string separatorName(char ch) {
+  if (ch == ' ') return " <space>";
+  if (ch == '\t') return " <tab>";
+  if (ch == '\r') return " <cr/lf>";
+  return std::string(" ") + ch;
+}
+
+// The additional separators, entered key by key; false when abandoned.
+bool enterSeparators(std::string& list) {
+  std::string work = list;
+  int row = LINEND(2);
+  static const char kKeys[] = "<Ctrl><cr>-finish    <esc>-abandon    <Del>-Delete last    <Ctrl>A-all letters";
+  PUSHSL(row, 1, 80);
+  for (;;) {
+    CLEARX(row, 1, 80);
+    CUPST(row, 2, sizeof kKeys - 1, kKeys);
+    std::string shown;
+    bool letters = std::count_if(work.begin(), work.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; }) == 26;
+    if (letters) shown += " <letters>";
+    for (char ch : work)
+      if (!(letters && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))) shown += separatorName(ch);
+    CLEARX(kOptTop + 6, kOptLeft + 1, kOptWidth - 2);
+    CUPST(kOptTop + 6, kOptLeft + 2, static_cast<int>(std::min<std::size_t>(shown.size(), kOptWidth - 4)), shown.c_str());
+    HideCursor();
+    int key = 0;
+    int kind = KEYCLS(key);
+    if (kind == 2) {
+      RETRSC();
+      return false;
+    }
+    if (kind == 1) {
+      if (key == 0x53 && !work.empty()) work.pop_back();  // Del
+      continue;
+    }
+    if (key == 10) break;  // Ctrl+Enter
+    std::string adds;
+    if (key == 1) {
+      for (char ch = 'A'; ch <= 'Z'; ++ch) adds += ch;
+      for (char ch = 'a'; ch <= 'z'; ++ch) adds += ch;
+    } else if (key == 13) {
+      adds = "\r";
+    } else if (key == 9 || (key >= ' ' && key < 256)) {
+      adds = std::string(1, static_cast<char>(key));
+    }
+    std::string fresh;
+    for (char ch : adds)
+      if (work.find(ch) == std::string::npos) fresh += ch;
+    if (fresh.empty()) continue;
+    if (static_cast<int>(work.size() + fresh.size()) > kMostSeparators + (key == 1 ? 52 : 0)) {
+      ErrMsg(83);
+      continue;
+    }
+    work += fresh;
+  }
+  RETRSC();
+  list = work;
+  return true;
+}
+
+// " Enter list of field separators: ".
+void separatorsWindow(Separators& sep) {
+  static const char* const kBasic[] = {"undefined", "blank characters", "standard set", "non-numeric"};
+  optionsWindow(
+      " Enter list of field separators: ", 3,
+      [&](int i) {
+        if (i == 0) return std::pair<const char*, std::string>("b - Basic separators:", kBasic[sep.basic]);
+        if (i == 1) return std::pair<const char*, std::string>("a - Additional separators:", sep.additional.empty() ? "undefined" : "defined");
+        return std::pair<const char*, std::string>("q - Quotation marks:", sep.quotes ? "use   " : "ignore");
+      },
+      [&](int k) {
+        if (k == 'b') sep.basic = (sep.basic + 1) % 4;
+        if (k == 'q') sep.quotes = !sep.quotes;
+        if (k == 'a') {
+          std::string list = sep.additional;
+          if (enterSeparators(list)) sep.additional = list;
+        }
+      },
+      kOptTop + 5);
+}
+
+// The help lines of the format statement.
+void statementHelp() {
+  static const char* const kLines[] = {
+      " a - text      d - double     f - float ",
+      " LI - long integer   i - integer         ",
+      " s - short integer   l - logical         ",
+      " 3d12 : three fields     2(a8,f5) : group",
+      " / : next line of the case               ",
+      " Tx : to column x (fixed fields)         ",
+  };
+  constexpr int top = 4, left = 18, width = 44;
+  CADREC(top, left, width, 8, 1);
+  for (int i = 0; i < 6; ++i) CUPST(top + 1 + i, left + 1, static_cast<int>(std::strlen(kLines[i])), kLines[i]);
+}
+
+// The statement box; false on Esc, items filled from an accepted statement.
+bool statementBox(std::string& statement, bool fixed, std::vector<FormatItem>& items) {
+  static const char kTitle[] = " Enter statement defining your ASCII file format               F9 - Help ON/OFF ";
+  constexpr int kLength = 240;
+  int row = LINEND(6);
+  CADREC(row - 1, 1, 80, 3, 1);
+  CUPST(row - 1, 2, sizeof kTitle - 1, kTitle);
+  std::vector<char> field(kLength + 1, ' ');
+  std::memcpy(field.data(), statement.data(), std::min<std::size_t>(statement.size(), kLength));
+  int mode = -1, key = 0, c = 1, e = kLength;
+  bool help = false;
+  bool accepted = false;
+  for (;;) {
+    EDITLM(mode, key, row, 2, field.data(), kLength, 78, c, e);
+    mode = 0;
+    if (key == 27) break;
+    if (key == 0x4300) {  // F9
+      if (help) {
+        RETRSC();
+      } else {
+        statementHelp();
+      }
+      help = !help;
+      continue;
+    }
+    if (key != 13) continue;
+    std::string text(field.data(), static_cast<std::size_t>(TrimLen(field.data(), kLength)));
+    FormatError error = ParseFormat(text, fixed, items);
+    if (error.text.empty()) {
+      statement = text;
+      accepted = true;
+      break;
+    }
+    BEEP(1);
+    DspTxt(error.text.c_str(), 0, 0);
+    c = std::clamp(error.position + 1, 1, kLength);
+  }
+  if (help) RETRSC();
+  RETRSC();
+  return accepted;
+}
+
+// " Define file size ".
+bool fileSizeWindow(FileSize& size) {
+  std::string vars = size.vars ? std::to_string(size.vars) : "ALL";
+  std::string cases = size.cases ? std::to_string(size.cases) : "ALL";
+  return optionsWindow(
+      " Define file size ", 2,
+      [&](int i) { return std::pair<const char*, std::string>(i == 0 ? "v - Vars:" : "c - Cases:", i == 0 ? vars : cases); },
+      [&](int k) {
+        if (k != 'v' && k != 'c') return;
+        std::string& text = k == 'v' ? vars : cases;
+        std::string edited = text;
+        if (!editText(kOptTop + 5 + (k == 'v' ? 1 : 2), kOptValue, 9, 9, edited)) return;
+        std::int32_t a = 0, b = 0;
+        if (!parseRange(edited, a, b) || a != b) {
+          if (upper(edited).find("ALL") == std::string::npos) {
+            ErrMsg(12);
+            return;
+          }
+          a = 0;
+        }
+        text = a ? std::to_string(a) : "ALL";
+        if (k == 'v') size.vars = a;
+        if (k == 'c') size.cases = a;
+      },
+      kOptTop + 5);
+}
+
+// The import options of a format; false on Esc.
+bool importOptions(int format, std::vector<FormatItem>& items) {
+  auto& s = importSettings();
+  struct Item {
+    char letter;
+    const char* text;
+  };
+  std::vector<Item> list;
+  if (format == kAsciiFix || format == kAsciiFree) list.push_back({'f', "f - define Field list"});
+  list.push_back({'c', "c - Case name:"});
+  if (format == kVqd) list.push_back({'r', "r - Range:"});
+  if (format == kVqd) list.push_back({'a', "a - Alpha auto match:"});
+  list.push_back({'t', "t - Text columns:"});
+  if (format == kAsciiFree) list.push_back({'m', "m - mult. separators as MD:"});
+  if (format == kAsciiFree) list.push_back({'s', "s - Separators"});
+  const bool fixed = format == kAsciiFix;
+  std::string& statement = fixed ? s.fixStatement : s.freeStatement;
+  items.clear();
+  if (!statement.empty()) ParseFormat(statement, fixed, items);
+  for (;;) {
+    bool go = optionsWindow(
+        " Import options ", static_cast<int>(list.size()),
+        [&](int i) {
+          const Item& it = list[static_cast<std::size_t>(i)];
+          std::string value;
+          switch (it.letter) {
+            case 'f': value = statement.empty() ? "" : statement.substr(0, 14); break;
+            case 'c': value = yesNo(s.caseNames); break;
+            case 'r': value = s.specificRange ? "specific" : "all     "; break;
+            case 'a': value = yesNo(s.alphaMatch); break;
+            case 't': value = s.textColumns ? "use   " : "ignore"; break;
+            case 'm': value = yesNo(s.separators.multipleAsMissing); break;
+            default: break;
+          }
+          return std::pair<const char*, std::string>(it.text, value);
+        },
+        [&](int k) {
+          switch (k) {
+            case 'f': statementBox(statement, fixed, items); break;
+            case 'c': s.caseNames = !s.caseNames; break;
+            case 'r':
+              s.specificRange = !s.specificRange;
+              if (s.specificRange) rangesWindow();
+              break;
+            case 'a': if (format == kVqd) s.alphaMatch = !s.alphaMatch; break;
+            case 't': s.textColumns = !s.textColumns; break;
+            case 'm': if (format == kAsciiFree) s.separators.multipleAsMissing = !s.separators.multipleAsMissing; break;
+            case 's': if (format == kAsciiFree) separatorsWindow(s.separators); break;
+            default: break;
+          }
+        });
+    if (!go) return false;
+    if (fixed && items.empty()) {
+      ErrMsg(85);  // fixed fields cannot be found without their widths
+      continue;
+    }
+    if (fixed && !fileSizeWindow(s.size)) continue;
+    return true;
+  }
+}
+
+// The export options; false on Esc.
+bool exportOptions(int format) {
+  auto& s = exportSettings();
+  const auto& f = DM().file;
+  bool anyTexts = false, anyLabels = false;
+  for (int j = 1; j <= static_cast<int>(f.variables.size()); ++j) {
+    const auto& t = textTableOf(f, j);
+    anyTexts = anyTexts || !t.empty();
+    anyLabels = anyLabels || std::any_of(t.begin(), t.end(), [](const zorfil::TextValue& v) { return v.label.has_value(); });
+  }
+  if (f.caseNameLength == 0) s.caseNames = false;
+  if (!anyTexts) s.alpha = false;
+  if (!anyLabels) s.labels = false;
+  const int count = format == kAsciiFree ? 4 : 2;
+  return optionsWindow(
+      " Export options ", count,
+      [&](int i) {
+        if (i == 0) return std::pair<const char*, std::string>("c - Case names:", yesNo(s.caseNames));
+        if (i == 1) return std::pair<const char*, std::string>("t - Text variables", "");
+        if (i == 2) return std::pair<const char*, std::string>("m - mult. separators as MD:", yesNo(s.separators.multipleAsMissing));
+        return std::pair<const char*, std::string>("s - Separators", "");
+      },
+      [&](int k) {
+        if (k == 'c') {
+          if (!s.caseNames && f.caseNameLength == 0) {
+            ErrMsg(40);
+          } else {
+            s.caseNames = !s.caseNames;
+          }
+        }
+        if (k == 'm' && format == kAsciiFree) s.separators.multipleAsMissing = !s.separators.multipleAsMissing;
+        if (k == 's' && format == kAsciiFree) separatorsWindow(s.separators);
+        if (k != 't') return;
+        optionsWindow(
+            " Text variables ", 3,
+            [&](int i) {
+              if (i == 0) return std::pair<const char*, std::string>("a - Alpha:", yesNo(s.alpha));
+              if (i == 1) return std::pair<const char*, std::string>("n - Numerical:", yesNo(s.numerical));
+              return std::pair<const char*, std::string>("l - Labels:", yesNo(s.labels));
+            },
+            [&](int key) {
+              if (key == 'a') {
+                if (!s.alpha && !anyTexts) {
+                  ErrMsg(41);
+                } else {
+                  s.alpha = !s.alpha;
+                }
+              }
+              if (key == 'n') s.numerical = !s.numerical;
+              if (key == 'l') {
+                if (!s.labels && !anyLabels) {
+                  ErrMsg(69);
+                } else {
+                  s.labels = !s.labels;
+                }
+              }
+            },
+            kOptTop + 5);
+      });
+}
+
+std::string withExtension(const std::string& name, const std::string& extension) {
+  std::string result;
+  SetExtension(name, extension, result, 1);
+  return result;
+}
+
+// Moves the finished scratch file to its name after the name box; 0 kept, 1 given up.
+int keepResult(const std::string& scratch, std::string& name, const char* extension, const char* title, int deleteQuestion,
+               bool refuseDataFile) {
+  for (;;) {
+    if (FileNameBox(name, extension, title, 0)) {
+      if (ConfirmMsg(deleteQuestion) == 1) {
+        DeleteFile(scratch);
+        return 1;
+      }
+      continue;
+    }
+    if (IsWorkFile(name) || SameFile(name, scratch) || (refuseDataFile && SameFile(name, currentName()))) {
+      ErrMsg(70);
+      continue;
+    }
+    if (FileExists(name)) {
+      if (ConfirmMsg(0) == 0) continue;
+      if (KeepBackup(name)) continue;
+    }
+    if (RenameOrCopy(scratch, name)) continue;
+    return 0;
+  }
+}
+
+// The file kept under `name` becomes the loaded data file.
+int loadImported(const std::string& name) {
+  int handle = -1;
+  if (OpenCheck(handle, name, zorfil::Kind::RAWDAT)) return 1;
+  CloseWorkFile();
+  return ReadHeader(1, handle, name);
+}
+
+}  // namespace
+
+int FormatOfExtension(const std::string& name) {
+  std::string ext = extensionOf(name);
+  if (ext == ".ZOG") return kZog;
+  if (ext == ".VQD") return kVqd;
+  if (ext == ".XLS") return kExcel;
+  if (ext == ".WKS" || ext == ".WK1" || ext == ".WKR" || ext == ".WK3") return kLotus;
+  if (ext == ".DBF") return kDbase;
+  if (ext == ".POR") return kSpss;
+  return 0;
+}
+
+int ImportFile(int format, const std::string& source) {
+  if (format == 0) format = formatMenu(" Import from: ", false);
+  if (format == 0) return 1;
+  if (!built(format)) {
+    ErrMsg(26);
+    return 1;
+  }
+  std::vector<FormatItem> items;
+  if (!importOptions(format, items)) return 1;
+  const auto& s = importSettings();
+  std::string name = source;
+  const char* extension = kExtensions[format - 1];
+  if (name.empty()) {
+    name = std::string("*") + extension;
+    if (FileNameBox(name, extension, " Enter imported file name: ", 1)) return 1;
+  }
+  int handle = YOPEN(name.c_str());
+  FERROR() = 0;
+  if (handle < 0) {
+    ErrMsg(1);
+    return 1;
+  }
+  std::string scratch, result;
+  WorkFileName(kImportScratch, scratch);
+  WorkFileName(kImportResult, result);
+  int vqd = -1;
+  int failed = 0;
+  switch (format) {
+    case kVqd: vqd = handle; break;
+    case kDbase: failed = ImportDbf(handle, scratch, vqd); break;
+    case kAsciiFix: failed = ImportFixed(handle, items, s.size, scratch, vqd); break;
+    default: failed = ImportFree(handle, items, s.separators, scratch, vqd); break;
+  }
+  int options = (s.caseNames ? kImpCaseNames : 0) | (s.specificRange && format == kVqd ? kImpRanges : 0) |
+                (s.alphaMatch && format == kVqd ? kImpAlphaMatch : 0) | (s.textColumns ? kImpTextColumns : 0);
+  if (!failed) failed = ImportConvert(options, s.ranges, vqd, result);
+  if (vqd != handle) DropScratch(vqd, scratch);
+  FCLOSE(handle);
+  FERROR() = 0;
+  if (failed) {
+    DeleteFile(result);
+    return 1;
+  }
+  std::string kept = withExtension(name, ".ZOR");
+  if (keepResult(result, kept, ".ZOR", " Save imported file as: ", 18, false)) return 1;
+  return loadImported(kept);
+}
+
+int ExportFile() {
+  int format = formatMenu(" Export to: ", true);
+  if (format == 0 || !exportOptions(format)) return 1;
+  const auto& s = exportSettings();
+  if (format == kDbase) {
+    int names = CheckAllNames(1);
+    if (names == 2) return 1;
+    if (names == 1) {
+      ErrMsg(74);
+      return 1;
+    }
+  }
+  std::string vqdName, resultName;
+  WorkFileName(kExportVqd, vqdName);
+  WorkFileName(kExportResult, resultName);
+  int options = (s.caseNames ? kExpCaseNames : 0) | (s.numerical ? kExpNumerical : 0) | (s.alpha ? kExpAlpha : 0) |
+                (s.labels ? kExpLabels : 0);
+  if (ExportConvert(options, vqdName)) return 1;
+  std::string scratch = vqdName;
+  if (format != kVqd) {
+    int vqd = YOPEN(vqdName.c_str());
+    FERROR() = 0;
+    int failed = vqd < 0;
+    if (!failed && format == kDbase) failed = ExportDbf(vqd, resultName);
+    if (!failed && format == kAsciiFix) failed = ExportFixed(vqd, resultName);
+    if (!failed && format == kAsciiFree) failed = ExportFree(vqd, s.separators, resultName);
+    DropScratch(vqd, vqdName);
+    DeleteFile(vqdName);
+    if (failed) return 1;
+    scratch = resultName;
+  }
+  const std::string extension = format == kLotus ? kLotusExtensions[s.lotus] : kExtensions[format - 1];
+  std::string kept = withExtension(currentName(), extension);
+  return keepResult(scratch, kept, extension.c_str(), " Save exported file as: ", 17, true);
+}
+
+int LoadByExt(const std::string& name) {
+  int format = FormatOfExtension(name);
+  if (format == 0 || !FileExists(name)) return -1;
+  return ImportFile(format, name);
+}
+
+}  // namespace zor::datmgmt
