@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "basicstats/grfaxs.h"
 #include "basicstats/marker.h"
 #include "basicstats/modblk.h"
 #include "basicstats/probdist.h"
@@ -23,6 +24,8 @@
 namespace zor::basic {
 
 namespace {
+
+constexpr int kIntervalClasses = 20;
 
 constexpr int kF8 = 66;
 
@@ -330,33 +333,6 @@ void HSTUPD(float x, float& W, float& M, float& V, float w) {
 
 namespace {
 
-constexpr float kSteps[7] = {0.0f, 50.0f, 20.0f, 10.0f, 5.0f, 2.0f, 1.0f};
-
-// The value cut down to a multiple of 10^k.
-float floorTo(float value, int k) {
-  const double p = std::pow(10.0, k);
-  double q = value / p;
-  if (q < 0.0) q -= 1.0;
-  return static_cast<float>(std::trunc(q) * p);
-}
-
-// The step search over [min, max] with at most `count` steps over the range.
-void stepSearch(float min, float max, int count, float& lower, float& upper, float& step) {
-  if (!(max > min)) max = min + 1.0f;
-  const int k = static_cast<int>(std::trunc(std::log10(static_cast<double>(max - min)) + 1.0));
-  const float base = floorTo(min, k);
-  for (int j = 6; j >= 1; --j) {
-    step = static_cast<float>(kSteps[j] * std::pow(10.0, k - 2));
-    int i = 0;
-    while (base + static_cast<float>(i + 1) * step < min) ++i;
-    lower = base + static_cast<float>(i) * step;
-    int u = 1;
-    while (base + static_cast<float>(u) * step < max) ++u;
-    upper = base + static_cast<float>(u) * step;
-    if (!((max - min) / step > static_cast<float>(count)) || j == 1) return;
-  }
-}
-
 // The text classes: entries of the sorted table walked from both ends of its first k.
 std::vector<TextValue> textClasses(std::vector<TextValue> texts, float lo, float hi) {
   std::vector<TextValue> taken;
@@ -403,22 +379,6 @@ void noGraph(const HistHandOff&) { BELL(); }
 
 }  // namespace
 
-void HSTRNG(int a, int b, float& step, float& upper, float& lower) {
-  if (upper - lower < 0.00001f) {
-    lower -= 0.01f;
-    upper += 0.01f;
-  }
-  const float c = (upper - lower) / 10.0f;
-  const float lo = lower - c, hi = upper + c;
-  const int count = std::max(5, std::min(a, b));
-  float l = 0.0f, u = 0.0f;
-  stepSearch(lo, hi, count, l, u, step);
-  if (l < lo - step) l += step;
-  if (u > hi + step) u -= step;
-  lower = l;
-  upper = u;
-}
-
 int HSTCMP(const DescJob& job, const DescTable& t, int j, const std::vector<TextValue>& texts,
            HistHandOff& out) {
   out = HistHandOff{};
@@ -442,8 +402,7 @@ int HSTCMP(const DescJob& job, const DescTable& t, int j, const std::vector<Text
     float lo = mn, hi = range < 1.0e-15f ? mn + 1.0f : mx;
     HSTRNG(24, 12, out.width, hi, lo);
     L = lo;
-    // Classes up to the rounded upper limit: none lies past the values.
-    out.classes = std::clamp(static_cast<int>(std::lround((hi - lo) / out.width)), 1, 20);
+    out.classes = kIntervalClasses;
     out.lower = lo;
     out.upper = hi;
   }

@@ -129,8 +129,5 @@ HistDraw& histDraw();
 using TextValueReader = std::vector<TextValue> (*)(int variable);
 TextValueReader& textValueReader();
 
-// HSTRNG: rounded histogram limits for [lower, upper] (both in/out) with min(a, b) classes,
-// at least 5; the class width into step.
-void HSTRNG(int a, int b, float& step, float& upper, float& lower);
 
 }  // namespace zor::basic

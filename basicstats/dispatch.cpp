@@ -7,6 +7,8 @@
 
 #include "basicstats/descr.h"
 #include "basicstats/engine.h"
+#include "basicstats/grfplt.h"
+#include "basicstats/marker.h"
 #include "basicstats/jobpnl.h"
 #include "basicstats/matsav.h"
 #include "basicstats/matscr.h"
@@ -103,6 +105,13 @@ int showLargeBlock(const LargeBlock& b, BlockCursor& c, bool extended) {
   m.rowSD = v.rowSD.data();
   m.colSD = v.colSD.data();
   m.count = v.count.data();
+  static std::vector<std::int16_t> blockVars;
+  blockVars.clear();
+  for (int a = 0; a < R; ++a) blockVars.push_back(b.numbers[static_cast<std::size_t>(b.r0 + a)]);
+  for (int k = 0; k < C; ++k) blockVars.push_back(b.numbers[static_cast<std::size_t>(b.c0 + k)]);
+  m.rowVars = blockVars.data();
+  m.colVars = blockVars.data() + R;
+  m.graph = CELSCA;
   m.endKey = 0;
   if (extended) EXTMAT(m, 1250);
   else MATSCR(m);
@@ -119,6 +128,8 @@ int largeExtended(const LargeBlock& b, BlockCursor& c) { return showLargeBlock(b
 // reads them (row-major). After t-tests the first-mean layer holds p and the second D.
 BlockLayers twoView;
 std::string twoNames;
+std::vector<std::int16_t> twoVars;
+std::vector<float> twoMeanRow, twoMeanCol, twoSDRow;
 
 MatrixJob& twoListJob(SquareKind kind, const TwoLayers& l) {
   const int R = l.m, C = l.q;
@@ -144,6 +155,22 @@ MatrixJob& twoListJob(SquareKind kind, const TwoLayers& l) {
   m.rowSD = twoView.rowSD.data();
   m.colSD = twoView.colSD.data();
   m.count = twoView.count.data();
+  m.rowVars = twoVars.data();
+  m.colVars = twoVars.data() + R;
+  m.graph = tTests ? CELTTL : CELSCA;
+  m.ttMeanRow = m.ttMeanCol = m.ttSDRow = m.ttSDCol = nullptr;
+  if (tTests) {
+    // The column variable is the first of the pair: its mean is the second's plus D.
+    rowMajor(l.keptMean, twoMeanRow);
+    twoMeanCol = twoMeanRow;
+    for (std::size_t c = 0; c < twoMeanCol.size(); ++c)
+      twoMeanCol[c] = isMark4(twoView.rowMean[c]) ? MARK4 : twoMeanRow[c] + twoView.rowMean[c];
+    rowMajor(l.keptSD, twoSDRow);
+    m.ttMeanRow = twoMeanRow.data();
+    m.ttMeanCol = twoMeanCol.data();
+    m.ttSDRow = twoSDRow.data();
+    m.ttSDCol = twoView.colSD.data();
+  }
   return m;
 }
 
@@ -216,6 +243,8 @@ int squareMatrix(SquareKind kind, Shape shape = Shape::Square) {
   m.rowNames = packed.c_str();
   m.alpha = &alpha;
   m.window = kind == SquareKind::TTests ? CELTTW : CELCRW;
+  m.graph = kind == SquareKind::TTests ? CELTSQ : CELSCA;
+  m.rowVars = m.colVars = variables.data();
   SquareScreens screens;
   screens.matrix = squareMatrixScreen;
   screens.extended = squareExtended;
@@ -321,6 +350,7 @@ void startModule() {
   }
   HLPPAG() = 1;
   GRFDEF();
+  installGraphs();
   setEndHook(ENDHOK);
   auto& z = ZOR();
   constexpr char kTitle[] = "ZOR/3:  BASIC STATISTICS";

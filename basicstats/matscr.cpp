@@ -512,6 +512,11 @@ MatrixJob& squareJob(bool tTests, const SquareLayers& l) {
   m.rowSD = l.rowSD.data();
   m.count = l.count.data();
   m.columnNames = m.rowNames;
+  m.colVars = m.rowVars;
+  m.ttMeanRow = tTests ? l.ttMeanRow.data() : nullptr;
+  m.ttMeanCol = tTests ? l.ttMeanCol.data() : nullptr;
+  m.ttSDRow = tTests ? l.ttSDRow.data() : nullptr;
+  m.ttSDCol = tTests ? l.ttSDCol.data() : nullptr;
   return m;
 }
 

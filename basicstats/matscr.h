@@ -33,6 +33,11 @@ struct MatrixJob {
   float* alpha = nullptr;             // the module's alpha level (F7)
   CellWindow window = nullptr;        // CELCRW or CELTTW
   GraphRoutine graph = nullptr;       // the procedure's cell graph
+  // For the cell graphs: the file variables (from 1) of the rows and columns, and for t-tests the
+  // two variables' means and SDs of each cell (layers like the others; x is the column variable).
+  const std::int16_t* rowVars = nullptr;
+  const std::int16_t* colVars = nullptr;
+  const float *ttMeanRow = nullptr, *ttMeanCol = nullptr, *ttSDRow = nullptr, *ttSDCol = nullptr;
   int endKey = 0;                     // out: an ending key kept for the large-matrix procedure
   int endRow = 0, endColumn = 0;      // out: the browser's cursor with that key
 };

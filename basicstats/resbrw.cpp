@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "basicstats/grfscr.h"
 #include "basicstats/modscr.h"
 #include "basicstats/tablay.h"
 #include "library/conv.h"
@@ -603,9 +604,21 @@ class Browser {
       drawAll();
       return;
     }
-    // The GRAPH screen is not here yet: its answer is "cancel".
-    outcho(1);
-    header(true);
+    int selector = t_.graphMode, kind = 0;
+    if (GRFSCR(selector, kind, LINEND(4), 53) != 0) {
+      outcho(1);
+      header(true);
+      return;
+    }
+    selector = selector > 0 ? absCol() : -absRow();
+    if (t_.graphMode * selector > 0 && std::abs(t_.graphMode) != 31999 && t_.graph) {
+      int rows = t_.rows, columns = t_.columns;
+      t_.graph(t_.values, t_.ld, t_.ld2, rows, columns, selector, kind);
+    } else {
+      GENGRF(selector, kind, t_);
+    }
+    CLRHNT();
+    drawAll();
   }
 
   void screenTo25() {

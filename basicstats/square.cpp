@@ -580,9 +580,10 @@ void SQRLAY(const Engine& e, SquareKind kind, const SquareArrays& a, SquareLayer
   const int nv = a.nv;
   const auto nn = static_cast<std::size_t>(nv) * static_cast<std::size_t>(nv);
   out.nv = nv;
-  for (auto* v : {&out.coef, &out.colMean, &out.rowMean, &out.colSD, &out.rowSD}) v->assign(nn, 0.0f);
-  out.count.assign(nn, 0);
   const bool pairwise = e.opt.pairwise, ssN1 = e.opt.ssN1, ttest = kind == SquareKind::TTests;
+  for (auto* v : {&out.coef, &out.colMean, &out.rowMean, &out.colSD, &out.rowSD}) v->assign(nn, 0.0f);
+  for (auto* v : {&out.ttMeanRow, &out.ttMeanCol, &out.ttSDRow, &out.ttSDCol}) v->assign(ttest ? nn : 0, 0.0f);
+  out.count.assign(nn, 0);
   const std::int32_t valid = e.jobopt.validCases;
   auto cell = [nv](int r, int c) { return static_cast<std::size_t>(r) * static_cast<std::size_t>(nv) + static_cast<std::size_t>(c); };
   for (int i = nv - 1; i >= 0; --i) {
@@ -605,6 +606,10 @@ void SQRLAY(const Engine& e, SquareKind kind, const SquareArrays& a, SquareLayer
         out.rowSD[c] = SDD;
         out.colMean[c] = p;
         out.colSD[c] = cs;
+        out.ttMeanCol[c] = cm;
+        out.ttMeanRow[c] = rm;
+        out.ttSDCol[c] = SDN1F4(cs, n, ssN1);
+        out.ttSDRow[c] = SDN1F4(rs, n, ssN1);
       } else {
         out.coef[c] = a.coef[k];
         if (pairwise) {
@@ -625,6 +630,11 @@ void SQRLAY(const Engine& e, SquareKind kind, const SquareArrays& a, SquareLayer
         out.colMean[up] = out.colMean[lo];
         out.rowMean[up] = isMark4(out.rowMean[lo]) ? MARK4 : -out.rowMean[lo];
         out.rowSD[up] = out.rowSD[lo];
+        // The mirror cell has its variables the other way round.
+        out.ttMeanCol[up] = out.ttMeanRow[lo];
+        out.ttMeanRow[up] = out.ttMeanCol[lo];
+        out.ttSDCol[up] = out.ttSDRow[lo];
+        out.ttSDRow[up] = out.ttSDCol[lo];
       } else {
         out.coef[up] = out.coef[lo];
         out.rowMean[up] = out.colMean[lo];

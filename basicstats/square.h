@@ -84,6 +84,7 @@ int KPASS2(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a, con
 struct SquareLayers {
   int nv = 0;
   std::vector<float> coef, colMean, rowMean, colSD, rowSD;
+  std::vector<float> ttMeanRow, ttMeanCol, ttSDRow, ttSDCol;  // t-tests: each cell's two variables
   std::vector<std::int32_t> count;
   std::vector<float> sd, sdN;         // SD vector with the SD option, and its divisor-N copy
   std::vector<std::int32_t> vcount;   // per-variable counts (pairwise: diagonal counts)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "basicstats/grfplt.h"
 #include "basicstats/marker.h"
 #include "basicstats/modblk.h"
 #include "basicstats/probdist.h"
@@ -195,7 +196,20 @@ TtindTitles TTTITL(const Engine& e, bool weighted, const std::string& independen
   return tt;
 }
 
+namespace {
+
+// What the graph of a row reads beside the table: the names, the titles and the valid cases.
+struct TtindView {
+  std::string names;
+  TtindTitles titles;
+  std::int32_t validCases = 0;
+};
+TtindView graphView;
+
+}  // namespace
+
 void TTSHOW(const Engine& e, TtindTable& t, const TtindTitles& titles, const std::string& names) {
+  graphView = TtindView{names, titles, e.jobopt.validCases};
   const char* sd = e.opt.ssN1 ? "St. Dev." : "st. dev.";
   const std::string upper = std::string("2-TAILED  TEST  ") + "1 group 2 group 1 group 2 group 1 group 2 group " +
                             "    H0 : SD1=SD2";
@@ -229,6 +243,7 @@ void TTSHOW(const Engine& e, TtindTable& t, const TtindTitles& titles, const std
     r.cellTextLength = c;
     r.headLength = 8;
     r.options = TabOption::ColumnFormats | TabOption::Values8;
+    r.graphMode = -1;  // a row's graph is the means plot
     r.graph = TTGRAF;
     r.row = cursorRow;
     r.column = cursorColumn;
@@ -297,9 +312,43 @@ void TTGRAF(const void* values, int ld, int, int&, int&, int& selector, int&) {
   const int row = -selector;
   const auto* v = static_cast<const double*>(values);
   if (row < 1 || row > ld) return;
-  const double n1 = v[2 * ld + row - 1], n2 = v[3 * ld + row - 1];
-  // The means plot is drawn by the result graphs; with both groups empty there is nothing to draw.
-  if (std::trunc(n1) <= 0.0 && std::trunc(n2) <= 0.0) BEEP(1);
+  auto at = [&](int column) { return v[static_cast<std::size_t>((column - 1) * ld + row - 1)]; };
+  const TtindJob& job = TTJOB();
+  float bands[2][5];
+  std::string labels[2];
+  std::int32_t counts[2];
+  for (int g = 1; g <= 2; ++g) {
+    counts[g - 1] = static_cast<std::int32_t>(std::trunc(at(2 + g)));
+    labels[g - 1] = stripped(g == 1 ? job.label1 : job.label2, 8);
+    if (labels[g - 1].empty()) labels[g - 1] = std::to_string(g) + " group ";
+    if (counts[g - 1] > 0)
+      meanBands(static_cast<float>(at(4 + g)), static_cast<float>(at(6 + g)), counts[g - 1], bands[g - 1]);
+    else
+      for (float& b : bands[g - 1]) b = 0.0f;
+  }
+  if (counts[0] <= 0 && counts[1] <= 0) {
+    BEEP(1);
+    return;
+  }
+  std::string line1 = "T-test: t=" + formatReal(at(1), 6, 3, 0x24) + "; p= " + formatReal(at(2), 5, 3, 0x20) +
+                      "; n1+n2= " + formatInt(counts[0], 7, 0x24);
+  line1 = stripped(line1.data(), static_cast<int>(line1.size())) + "+" + std::to_string(counts[1]);
+  const std::string& t1 = graphView.titles.line[0];
+  std::string independent = t1.size() > 19 ? t1.substr(19) : "";
+  independent = stripped(independent.data(), static_cast<int>(independent.find(';') == std::string::npos
+                                                                     ? independent.size()
+                                                                     : independent.find(';')));
+  const std::string dependent =
+      graphView.names.size() >= static_cast<std::size_t>(8 * row)
+          ? stripped(graphView.names.data() + 8 * (row - 1), 8)
+          : std::string();
+  const std::string line2 = dependent + " by " + independent + ": " + graphView.titles.line[1].substr(0, 35);
+  auto fit = [](std::string s) {
+    s.resize(62, ' ');
+    return s;
+  };
+  MNPLOT(bands[0], bands[1], labels[0], labels[1], fit(line1) + fit(line2) + std::string(62, ' '),
+         counts[0] + counts[1], graphView.validCases);
 }
 
 }  // namespace zor::basic

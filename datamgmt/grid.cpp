@@ -10,6 +10,9 @@
 #include "datamgmt/qvqlwin.h"
 #include "datamgmt/lineed.h"
 #include "datamgmt/sheethelp.h"
+#include "datamgmt/sort.h"
+#include "datamgmt/txtval.h"
+#include "datamgmt/varcmd.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/names.h"
@@ -31,6 +34,9 @@ int caseColumnWidth(const zorfil::DataFile& f, int options) {
 
 int lastRow() { return LINEND(0) - 1; }
 int visibleRows() { return std::max(lastRow() - kFirstRow + 1, 1); }
+// The data sheet's rows start a line lower with split names (their second header row).
+int dataFirstRow() { return kFirstRow + ((gridView().options & kOptSplitNames) ? 1 : 0); }
+int dataRows() { return std::max(lastRow() - dataFirstRow() + 1, 1); }
 
 // Variables from the first shown one that fit in the 80 columns.
 int columnsShown(const zorfil::DataFile& f, const GridView& g) {
@@ -52,7 +58,7 @@ void bound(const zorfil::DataFile& f, GridView& g) {
   if (g.currentVariable < g.firstVariable) g.firstVariable = g.currentVariable;
   while (g.currentVariable >= g.firstVariable + columnsShown(f, g)) ++g.firstVariable;
   if (g.currentCase < g.firstCase) g.firstCase = g.currentCase;
-  if (g.currentCase >= g.firstCase + visibleRows()) g.firstCase = g.currentCase - visibleRows() + 1;
+  if (g.currentCase >= g.firstCase + dataRows()) g.firstCase = g.currentCase - dataRows() + 1;
 }
 
 std::string rightAligned(std::string text, int width) {
@@ -73,8 +79,9 @@ std::string trimmedName(const std::string& name) {
   return name.substr(a, static_cast<std::size_t>(TrimLen(name.c_str(), static_cast<int>(name.size()))) - a);
 }
 
-// The top frame with the mode, the " File: " line and the rules around the header rows.
-void drawFrame(int options) {
+// The top frame with the mode, the " File: " line and the rules around the header rows (the
+// lower one on ruleRow).
+void drawFrame(int options, int ruleRow = kFirstRow - 1) {
   int rows = LINEND(0);
   NORMAL();
   CLSSUB(1, 1, 80, rows);
@@ -87,7 +94,7 @@ void drawFrame(int options) {
   mode += ' ';
   put(1, 80 - static_cast<int>(mode.size()), mode);
   HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 3, 1, 80);
-  HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], 6, 1, 80);
+  HLINE(CHARAC[0][6], CHARAC[0][1], CHARAC[0][7], ruleRow, 1, 80);
   const auto& f = DM().file;
   FileLine(static_cast<int>(f.variables.size()), f.cases, f.width);
 }
@@ -106,6 +113,11 @@ void drawStatus(const zorfil::DataFile& f, int options) {
 }  // namespace
 
 CaseNumberSet& deletionMarks() {
+  static CaseNumberSet marks;
+  return marks;
+}
+
+CaseNumberSet& variableMarks() {
   static CaseNumberSet marks;
   return marks;
 }
@@ -132,7 +144,11 @@ GridView& gridView() {
   return view;
 }
 
-void resetGridView() { gridView() = GridView{}; }
+void resetGridView() {
+  gridView() = GridView{};
+  deletionMarks().clear();
+  variableMarks().clear();
+}
 
 int columnWidth(const zorfil::DataFile& f, int j, int options) {
   int width = f.variables[static_cast<std::size_t>(j)].columnWidth;
@@ -165,7 +181,7 @@ int GridScreen() {
   auto& g = gridView();
   if (f.caseNameLength == 0) g.options &= ~kOptCaseNames;
   bound(f, g);
-  drawFrame(g.options);
+  drawFrame(g.options, dataFirstRow() - 1);
 
   int caseWidth = caseColumnWidth(f, g.options);
   if (g.options & kOptCaseNames)
@@ -177,26 +193,29 @@ int GridScreen() {
     int width = columnWidth(f, j, g.options);
     if (j == g.currentVariable) SETTT2(); else NORMAL();
     put(4, column, rightAligned(std::to_string(j + 1), width));
-    put(5, column, rightAligned(trimmedName(f.variables[static_cast<std::size_t>(j)].name).substr(0, static_cast<std::size_t>(width)), width));
+    std::string name = trimmedName(f.variables[static_cast<std::size_t>(j)].name);
+    auto w = static_cast<std::size_t>(width);
+    put(5, column, rightAligned(name.substr(0, w), width));
+    if ((g.options & kOptSplitNames) && name.size() > w) put(6, column, rightAligned(name.substr(w, w), width));
     NORMAL();
-    for (int r = 0; r < visibleRows() && g.firstCase + r < f.cases; ++r) {
+    for (int r = 0; r < dataRows() && g.firstCase + r < f.cases; ++r) {
       std::int32_t c = g.firstCase + r + 1;
       bool current = j == g.currentVariable && c - 1 == g.currentCase;
       bool inBlock = g.blockFirstCase >= 0 && c - 1 >= g.blockFirstCase && c - 1 <= g.blockLastCase &&
                      j >= g.blockFirstVariable && j <= g.blockLastVariable;
       if (current) REVERS(); else if (inBlock) SETTT2(); else NORMAL();
-      bool marked = (g.options & kOptEdit) && deletionMarks().test(c);
-      put(kFirstRow + r, column, marked ? std::string(static_cast<std::size_t>(width), '-') : cellText(f, c, j, width, g.options));
+      bool marked = (g.options & kOptEdit) && (deletionMarks().test(c) || variableMarks().test(j + 1));
+      put(dataFirstRow() + r, column, marked ? std::string(static_cast<std::size_t>(width), '-') : cellText(f, c, j, width, g.options));
     }
     NORMAL();
     column += width + 1;
   }
-  for (int r = 0; r < visibleRows() && g.firstCase + r < f.cases; ++r) {
+  for (int r = 0; r < dataRows() && g.firstCase + r < f.cases; ++r) {
     std::int32_t c = g.firstCase + r + 1;
     std::string left = g.options & kOptCaseNames ? zorfil::padded(f.caseName(c), static_cast<std::size_t>(caseWidth))
                                                  : rightAligned(std::to_string(c), caseWidth);
     if (c - 1 == g.currentCase) SETTT2(); else NORMAL();
-    put(kFirstRow + r, 2, left);
+    put(dataFirstRow() + r, 2, left);
   }
   drawStatus(f, g.options);
   return 0;
@@ -207,7 +226,7 @@ namespace {
 bool viewKey(int key) {
   auto& g = gridView();
   const auto& f = DM().file;
-  int page = visibleRows();
+  int page = dataRows();
   switch (key) {
     case scan::Up: --g.currentCase; break;
     case scan::Down: ++g.currentCase; break;
@@ -223,6 +242,10 @@ bool viewKey(int key) {
     case 0x12: g.options ^= kOptCaseNames; break;   // F4, Alt+E
     case 0x42:
     case 0x21: g.options ^= kOptFullNames; break;   // F8, Alt+F
+    case 0x41:
+    case 0x17: g.options ^= kOptSplitNames; break;  // F7, Alt+I
+    case 0x3F:
+    case 0x26: SETSCR(ScreenLines() == 25 ? 1 : 0); break;  // F5, Alt+L: 43/50 lines
     default: return false;
   }
   g.currentCase = std::clamp<std::int32_t>(g.currentCase, 0, std::max(f.cases - 1, 0));
@@ -240,12 +263,13 @@ void autoMove() {
 }
 
 constexpr int kAltM = 0x32, kAltN = 0x31, kAltS = 0x1F, kAltR = 0x13, kAltB = 0x30, kAltC = 0x2E, kAltX = 0x2D,
-              kF2 = 0x3C, kF3 = 0x3D, kCtrlJ = 10,
-              kAltA = 0x1E, kAltD = 0x20, kAltU = 0x16;
+              kF2 = 0x3C, kF3 = 0x3D, kF10 = 0x44, kCtrlJ = 10,
+              kAltA = 0x1E, kAltD = 0x20, kAltU = 0x16, kAltO = 0x18, kAltG = 0x22, kAltQ = 0x10, kAltV = 0x2F,
+              kCtrlA = 1, kCtrlD = 4, kCtrlI = 9, kCtrlO = 15, kCtrlT = 20, kCtrlU = 21;
 
 // Screen position of the current cell.
 void cellPosition(const zorfil::DataFile& f, const GridView& g, int& row, int& column) {
-  row = kFirstRow + (g.currentCase - g.firstCase);
+  row = dataFirstRow() + (g.currentCase - g.firstCase);
   column = 2 + caseColumnWidth(f, g.options) + 1;
   for (int j = g.firstVariable; j < g.currentVariable; ++j) column += columnWidth(f, j, g.options) + 1;
 }
@@ -267,13 +291,26 @@ bool sheetEnd(int key, bool changed, zorfil::DataFile& before, int& result) {
     DM().file = std::move(before);
     result = 0;
   } else if (key == 13) {
+    auto& f = DM().file;
+    const int v = static_cast<int>(f.variables.size());
+    if (variableMarks().size() >= static_cast<std::size_t>(v) && v > 0) {
+      ErrMsg(12);  // a file keeps one variable at least
+      return false;
+    }
     if (changed && !ConfirmMsg(4)) return false;
-    DeleteMarkedCases(DM().file, deletionMarks());
+    DeleteMarkedCases(f, deletionMarks());
+    if (variableMarks().size() > 0) {
+      std::vector<bool> keep(static_cast<std::size_t>(v), true);
+      for (int j = 1; j <= v; ++j) keep[static_cast<std::size_t>(j - 1)] = !variableMarks().test(j);
+      f = CopyWithVariables(f, keep);
+    }
     result = changed ? WriteWorkFile() : 0;
   } else {
     return false;
   }
   deletionMarks().clear();
+  variableMarks().clear();
+  if (ScreenLines() != 25) SETSCR(0);  // the menu comes back on 25 lines
   gridView().options &= ~kOptEdit;
   GridScreen();  // the data sheet as it now is, in browse mode
   return true;
@@ -527,6 +564,47 @@ double NextFreeCode(const std::vector<zorfil::TextValue>& table) {
   return std::floor(largest + 1);
 }
 
+int NewTextValue(zorfil::DataFile& f, int owner, const std::string& text, zorfil::Value& code) {
+  auto& var = f.variables[static_cast<std::size_t>(owner)];
+  if (var.textValues.size() >= static_cast<std::size_t>(zorfil::kMaxTextValues)) {
+    ErrMsg(28);
+    return 1;
+  }
+  if (ConfirmMsg(2) != 1) return 1;
+  // On the file line: the text and an entry field for its code, offered the next free code.
+  const std::string prompt = " New text value: " + trimmedName(text) + "; numeric code: ";
+  const int row = 2, column = 3 + static_cast<int>(prompt.size()), length = 16;
+  double x = NextFreeCode(var.textValues);
+  int result = 1;
+  for (;;) {
+    NORMAL();
+    put(row, 2, zorfil::padded(prompt, 78));
+    REVERS();
+    put(row, column, std::string(static_cast<std::size_t>(length), ' '));
+    put(row, column, formatFree(x, length, 14));
+    JUMPXY(column, row);
+    int first = ReadKey();  // a typed code replaces the one offered
+    if (first == 27 || !NumberEdit(row, column, first, length, x)) break;
+    NORMAL();
+    zorfil::Value candidate = zorfil::Value::ofFloat(static_cast<float>(x));
+    auto sorted = zorfil::sortedTextValues(var.textValues);
+    if (zorfil::findByCode(sorted, candidate)) {
+      ErrMsg(27);
+      continue;
+    }
+    if (zorfil::addTextValue(var, candidate, text)) {
+      ErrMsg(28);
+      break;
+    }
+    code = candidate;
+    result = 0;
+    break;
+  }
+  NORMAL();
+  FileLine(static_cast<int>(f.variables.size()), f.cases, f.width);
+  return result;
+}
+
 int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value& result) {
   auto& var = f.variables[static_cast<std::size_t>(j)];
   if (text.empty()) {
@@ -534,29 +612,59 @@ int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value
     return 0;
   }
   if (int number = numberValue(f, text, result); number >= 0) return number;
-  if (text.size() > 8) {
-    ErrMsg(32);
+  // A text value of the variable's table (its own or the one it borrows): as stored, or in
+  // the form every new text takes; a new one only after its dialogue.
+  int owner = var.sharedTable > 0 ? var.sharedTable - 1 : j;
+  auto sorted = zorfil::sortedTextValues(f.variables[static_cast<std::size_t>(owner)].textValues);
+  const zorfil::TextValue* found = text.size() <= 8 ? zorfil::findByText(sorted, zorfil::padded(text, 8)) : nullptr;
+  std::string key;
+  if (!found && NameFromText(text, key) != 0) {
+    ErrMsg(21);
     return 1;
   }
-  // A text value of the variable's table (its own or the one it borrows), added when new.
-  int owner = var.sharedTable > 0 ? var.sharedTable - 1 : j;
-  auto& table = f.variables[static_cast<std::size_t>(owner)].textValues;
-  std::string key = zorfil::padded(text, 8);
-  auto sorted = zorfil::sortedTextValues(table);
-  const zorfil::TextValue* found = zorfil::findByText(sorted, key);
+  if (!found) found = zorfil::findByText(sorted, key);
   zorfil::Value code;
   if (found) {
     code = found->code;
-  } else {
-    code = zorfil::Value::ofFloat(static_cast<float>(NextFreeCode(table)));
-    if (zorfil::addTextValue(f.variables[static_cast<std::size_t>(owner)], code, key)) {
-      ErrMsg(32);
-      return 1;
-    }
+  } else if (NewTextValue(f, owner, key, code)) {
+    return 1;
   }
   result = zorfil::Value::ofDouble(code.toDouble(), f.width);
   return 0;
 }
+
+namespace {
+int specsLoop(bool nested, zorfil::DataFile& before, bool& changed);
+
+// Alt+Q on the edit sheet: the manager stores into the work file as the sheet found it, and
+// the table it stored joins both that state and the sheet's edits.
+void alphaFromSheet(zorfil::DataFile& before, bool layoutChanged) {
+  auto& dm = DM();
+  const int j = gridView().currentVariable + 1;
+  if (layoutChanged || before.variables.size() != dm.file.variables.size()) {
+    ErrMsg(26);  // variables added or moved: Enter stores them first
+    return;
+  }
+  zorfil::DataFile edits = std::move(dm.file);
+  dm.file = before;
+  if (AlphaManager(j, true) == 2) {
+    before = dm.file;
+    const auto& stored = dm.file.variables[static_cast<std::size_t>(j - 1)];
+    edits.variables[static_cast<std::size_t>(j - 1)].textValues = stored.textValues;
+    edits.variables[static_cast<std::size_t>(j - 1)].sharedTable = stored.sharedTable;
+  }
+  dm.file = std::move(edits);
+}
+
+// F10 or Alt+V on the edit sheet: the current variable's specifications, changed in memory.
+bool specsFromData(bool& changed) {
+  zorfil::DataFile unused;
+  bool before = changed;
+  specsLoop(true, unused, changed);
+  gridView().options |= kOptEdit;
+  return changed && !before;
+}
+}  // namespace
 
 int BrowseData() {
   auto& g = gridView();
@@ -566,11 +674,19 @@ int BrowseData() {
     if (GridScreen()) return 1;
     int key = 0;
     int kind = KEYCLS(key);
-    if (kind == 2 || (kind == 0 && key == 13)) return 0;
+    if (kind == 2 || (kind == 0 && key == 13)) {
+      if (ScreenLines() != 25) SETSCR(0);
+      return 0;
+    }
     if (kind == 1 && key == scan::F9) {
       SheetHelp(HelpSheet::DataBrowse);
     } else if (kind == 0 && key == kCtrlJ) {
       jumpToVariable();
+    } else if (kind == 1 && key == kAltQ) {
+      AlphaManager(g.currentVariable + 1, false);
+    } else if (kind == 1 && (key == kF10 || key == kAltV)) {
+      BrowseSpecs();
+      if (ScreenLines() != 25) SETSCR(0);
     } else if (kind == 1 && key == kAltS) {
       bool changed = false;
       SearchCells(false, changed);
@@ -585,7 +701,7 @@ int EditData() {
   auto& dm = DM();
   if (ZOR().dataFileState != 3 || dm.file.variables.empty()) return 1;
   zorfil::DataFile before = dm.file;  // restored when the changes are abandoned
-  bool changed = false;
+  bool changed = false, layoutChanged = false;  // layout: variables added or moved
   g.options |= kOptEdit;
   SheetKeys sheetKeys(kDataHelpPage);
   for (;;) {
@@ -612,6 +728,34 @@ int EditData() {
     if ((key == kAltD * kExtended || key == kAltU * kExtended) && f.cases > 0) {  // mark or unmark the case
       if (key == kAltD * kExtended) deletionMarks().insert(g.currentCase + 1); else deletionMarks().remove(g.currentCase + 1);
       changed = true;
+      continue;
+    }
+    if (key == kCtrlD || key == kCtrlU) {  // mark or unmark the variable
+      if (key == kCtrlD) variableMarks().insert(g.currentVariable + 1); else variableMarks().remove(g.currentVariable + 1);
+      changed = true;
+      continue;
+    }
+    if (key == kCtrlA || key == kCtrlI || key == kCtrlO || key == kCtrlT || key == kAltO * kExtended ||
+        key == kAltG * kExtended) {
+      if (!deletionMarks().size() && !variableMarks().size()) {
+        bool done = key == kCtrlA || key == kCtrlI ? AddVariablesCommand(key == kCtrlI)
+                    : key == kCtrlO                 ? VariableRangeCommand()
+                    : key == kCtrlT                 ? ShiftCommand()
+                    : key == kAltO * kExtended      ? CaseRangeCommand()
+                                                    : CaseNameManager();
+        if (done) changed = true;
+        if (done && (key == kCtrlA || key == kCtrlI || key == kCtrlO)) layoutChanged = true;
+      } else {
+        ErrMsg(26);  // cases or variables marked: the numbers would change under the marks
+      }
+      continue;
+    }
+    if (key == kAltQ * kExtended) {
+      alphaFromSheet(before, layoutChanged);
+      continue;
+    }
+    if (key == kF10 * kExtended || key == kAltV * kExtended) {
+      if (specsFromData(changed) && !changed) changed = true;
       continue;
     }
     if (key == kAltA * kExtended) {
@@ -705,7 +849,9 @@ int drawSpecs(int first) {
   put(5, 2, "  No  Name      Format  MD Code               Long Label");
   for (int r = 0; r < visibleRows() && first + r < v; ++r) {
     if (first + r == g.currentVariable) REVERS(); else NORMAL();
-    put(kFirstRow + r, 2, zorfil::padded(specsRow(f, first + r), 78));
+    std::string row = zorfil::padded(specsRow(f, first + r), 78);
+    if ((g.options & kOptEdit) && variableMarks().test(first + r + 1)) row[4] = '-';  // marked for deletion
+    put(kFirstRow + r, 2, row);
   }
   drawStatus(f, g.options);
   return first;
@@ -788,12 +934,92 @@ int BrowseSpecs() {
   }
 }
 
-int EditSpecs() {
+SpecDefaults& specDefaults() {
+  static SpecDefaults defaults;
+  return defaults;
+}
+
+namespace {
+// " Variable defaults " (Alt+F): the format, missing-data code and long label that new
+// variables of the specifications sheet and <Ctrl> F and <Ctrl> L take.
+void defineDefaults(const zorfil::DataFile& f) {
+  auto& d = specDefaults();
+  constexpr int kTop = 8, kLeft = 10, kWidth = 62, kValue = kLeft + 18;
+  CADREC(kTop, kLeft, kWidth, 5, 1);
+  CUPST(kTop, kLeft + 2, 19, " Variable defaults ");
+  for (;;) {
+    ItemLine(kTop + 1, kLeft, kWidth, "f - Format:", kValue, FmtSpec(d.width, d.decimals));
+    ItemLine(kTop + 2, kLeft, kWidth, "m - MD Code:", kValue, formatFree(d.missing, 20, 14));
+    ItemLine(kTop + 3, kLeft, kWidth, "l - Long label:", kValue, d.longLabel.substr(0, kWidth - 20));
+    int key = CommandKey();
+    if (key == -1 || key == 13) break;
+    REVERS();
+    if (key == 'f') FormatEdit(kTop + 1, kValue, 0, d.width, d.decimals, 6, 3);
+    if (key == 'm') NumberEdit(kTop + 2, kValue, 0, 20, d.missing);
+    if (key == 'l') {
+      std::string label = d.longLabel;
+      if (HeaderLineEdit(LINEND(4), " Long label: ", label, kSpecLengths[3])) d.longLabel = label.substr(0, label.find_last_not_of(' ') + 1);
+    }
+    NORMAL();
+  }
+  RETRSC();
+  (void)f;
+}
+
+// The defaults into field k (or, k < 0, every field but the name) of variable j; true when
+// the variable changed.
+bool applyDefaults(zorfil::DataFile& f, int j, int k) {
+  const auto& d = specDefaults();
+  auto& var = f.variables[static_cast<std::size_t>(j)];
+  const zorfil::Variable old = var;
+  if (k == 0) var.name = "  NEWVAR";
+  if (k < 0 || k == 1) {
+    var.columnWidth = static_cast<std::uint8_t>(d.width);
+    var.decimals = static_cast<std::uint8_t>(d.decimals);
+  }
+  if (k < 0 || k == 2) var.missing = zorfil::Value::ofDouble(d.missing, f.width);
+  if ((k == 3 || (k < 0 && !d.longLabel.empty())) && !var.isFormula()) var.longLabel = d.longLabel;
+  return var.name != old.name || var.columnWidth != old.columnWidth || var.decimals != old.decimals ||
+         !(var.missing == old.missing) || var.longLabel != old.longLabel;
+}
+
+// New variables of the specifications sheet (Ctrl+A at the end, Ctrl+I in front of the
+// current one): "How many variables do you wish to add: ", then the defaults.
+bool addSpecVariables(zorfil::DataFile& f, bool insert) {
+  auto& g = gridView();
+  const int v = static_cast<int>(f.variables.size());
+  if (v >= zorfil::kMaxVariables) {
+    ErrMsg(93);
+    return false;
+  }
+  std::string text = "1";
+  if (!askValue("How many variables do you wish to add: ", text, 4)) return false;
+  auto n = parseInt(text);
+  if (!n || *n < 1 || *n > zorfil::kMaxVariables - v) {
+    ErrMsg(n ? 12 : 54);
+    return false;
+  }
+  const int at = insert ? g.currentVariable : v;
+  std::vector<int> source;
+  for (int j = 1; j <= at; ++j) source.push_back(j);
+  source.insert(source.end(), static_cast<std::size_t>(*n), 0);
+  for (int j = at + 1; j <= v; ++j) source.push_back(j);
+  f = RearrangedVariables(f, source, g.currentVariable + 1);
+  for (int k = 0; k < *n; ++k) {
+    applyDefaults(f, at + k, -1);
+    const auto& code = f.variables[static_cast<std::size_t>(at + k)].missing;  // the new values stay missing
+    for (std::int32_t c = 1; c <= f.cases; ++c) f.setValue(c, at + k + 1, code);
+  }
+  g.currentVariable = at;
+  return true;
+}
+
+// The specifications sheet in edit mode. Nested (from the data sheet, F10) its changes stay in
+// memory for the data sheet, and Enter or Esc goes back there.
+int specsLoop(bool nested, zorfil::DataFile& before, bool& changed) {
   auto& g = gridView();
   auto& dm = DM();
-  if (ZOR().dataFileState != 3 || dm.file.variables.empty()) return 1;
-  zorfil::DataFile before = dm.file;
-  bool changed = false;
+  constexpr int kCtrlF = 6, kCtrlL = 12, kAltF = 0x21, kAltL = 0x26, kF5 = 0x3F;
   int first = 0, field = 0;
   g.options |= kOptEdit;
   SheetKeys sheetKeys(kSpecsHelpPage);
@@ -806,18 +1032,71 @@ int EditSpecs() {
                                       .substr(static_cast<std::size_t>(kSpecColumns[field] - 2), static_cast<std::size_t>(shownLength)));
     NORMAL();
     int key = ReadKey();
+    if (nested && (key == 13 || key == 27)) return 0;
     int result = 0;
-    if (sheetEnd(key, changed, before, result)) return result;
+    if (!nested && sheetEnd(key, changed, before, result)) return result;
     if (key == scan::F9 * kExtended) SheetHelp(HelpSheet::Specs);
+    auto& f = dm.file;
+    int v = static_cast<int>(f.variables.size());
     if (key == scan::Left * kExtended) field = std::max(field - 1, 0);
     if (key == scan::Right * kExtended) field = std::min(field + 1, 3);
     if (key >= kExtended && specsMove(key / kExtended)) continue;
+    if (key == kAltF * kExtended) {
+      defineDefaults(f);
+      continue;
+    }
+    if (key == kCtrlF || key == kCtrlL) {
+      if (applyDefaults(f, g.currentVariable, key == kCtrlF ? -1 : field)) changed = true;
+      continue;
+    }
+    if (key == kCtrlJ) {
+      jumpToVariable();
+      continue;
+    }
+    if (key == kCtrlD || key == kCtrlU) {
+      if (key == kCtrlD) variableMarks().insert(g.currentVariable + 1); else variableMarks().remove(g.currentVariable + 1);
+      changed = true;
+      continue;
+    }
+    if (key == kCtrlA || key == kCtrlI || key == kCtrlO) {
+      if (variableMarks().size()) {
+        ErrMsg(26);  // the marks would no longer name their variables
+      } else if (key == kCtrlO ? VariableRangeCommand() : addSpecVariables(f, key == kCtrlI)) {
+        changed = true;
+      }
+      continue;
+    }
+    if (key == kAltN * kExtended) {
+      g.autoMove = (g.autoMove + 1) % 5;
+      continue;
+    }
+    if (key == kF5 * kExtended || key == kAltL * kExtended) {
+      SETSCR(ScreenLines() == 25 ? 1 : 0);
+      continue;
+    }
     bool typed = key > ' ' && key < 127;
     if (!typed && key != ' ' && key != kF2 * kExtended) continue;
     REVERS();
-    if (editSpec(dm.file, g.currentVariable, field, row, typed ? key : 0)) changed = true;
+    if (editSpec(f, g.currentVariable, field, row, typed ? key : 0)) {
+      changed = true;
+      // auto move: down the rows, or along the fields
+      int direction = g.autoMove;
+      if (direction == 3) g.currentVariable = std::min(g.currentVariable + 1, v - 1);
+      if (direction == 4) g.currentVariable = std::max(g.currentVariable - 1, 0);
+      if (direction == 1) field = std::min(field + 1, 3);
+      if (direction == 2) field = std::max(field - 1, 0);
+    }
     NORMAL();
   }
+}
+}  // namespace
+
+int EditSpecs() {
+  auto& dm = DM();
+  if (ZOR().dataFileState != 3 || dm.file.variables.empty()) return 1;
+  zorfil::DataFile before = dm.file;
+  bool changed = false;
+  return specsLoop(false, before, changed);
 }
 
 }  // namespace zor::datmgmt

@@ -53,14 +53,28 @@ int BlockOperation(int operation);
 // Cases marked for deletion on the data sheet (edit mode); they go when the sheet is left
 // with Enter.
 CaseNumberSet& deletionMarks();
+// Variables (numbers from 1) marked for deletion on the data sheet; they go with the cases.
+CaseNumberSet& variableMarks();
 // Removes the marked cases' records; the number removed.
 int DeleteMarkedCases(zorfil::DataFile& file, const CaseNumberSet& marks);
 // The code a new text value of the table gets: the largest code plus 1, rounded down; 1
 // for an empty table.
 double NextFreeCode(const std::vector<zorfil::TextValue>& table);
 // The value a typed cell text stands for in variable j (from 0): empty for missing, a number,
-// or a text value (added with the next free code when new); 1 after a refusal's message.
+// or a text value; a new text (refused with message 21 unless NameFromText takes it) is added
+// through NewTextValue. 1 after a refusal or when the user declined.
 int CellValue(zorfil::DataFile& file, int j, const std::string& text, zorfil::Value& result);
+// " Add new alphanumeric value?", then " New text value: ... ; numeric code: " on the file
+// line with the next free code offered: the text (NameFromText's form) added to the table of
+// variable `owner` (from 0) with the code typed; 1 when declined, left or refused (27, 28).
+int NewTextValue(zorfil::DataFile& file, int owner, const std::string& text, zorfil::Value& code);
+// What the specifications sheet's <Alt> F defines and new variables there take.
+struct SpecDefaults {
+  int width = 8, decimals = 2;
+  double missing = -9999;
+  std::string longLabel;
+};
+SpecDefaults& specDefaults();
 // The specifications sheet in browse mode until Enter or Esc.
 int BrowseSpecs();
 // The specifications sheet in edit mode: Left and Right choose the field (name, format,

@@ -11,6 +11,7 @@
 #include "datamgmt/fldcnv.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/vqdfil.h"
+#include "datamgmt/zogdat.h"
 #include "library/editln.h"
 #include "library/filmem.h"
 #include "library/msgs.h"
@@ -36,7 +37,7 @@ const char* const kLotusVariants[] = {"/1", "/2", "/Symf", "/3"};
 const char* const kLotusExtensions[] = {".WKS", ".WK1", ".WKR", ".WK3"};
 const char* const kDbaseVariants[] = {"/III+", "/IV"};
 
-bool built(int format) { return format == kVqd || format == kDbase || format == kAsciiFix || format == kAsciiFree; }
+bool built(int format) { return format == kZog || format == kVqd || format == kDbase || format == kAsciiFix || format == kAsciiFree; }
 
 const char* yesNo(bool on) { return on ? "YES" : "NO "; }
 
@@ -557,7 +558,7 @@ int ImportFile(int format, const std::string& source) {
     return 1;
   }
   std::vector<FormatItem> items;
-  if (!importOptions(format, items)) return 1;
+  if (format != kZog && !importOptions(format, items)) return 1;
   const auto& s = importSettings();
   std::string name = source;
   const char* extension = kExtensions[format - 1];
@@ -577,6 +578,7 @@ int ImportFile(int format, const std::string& source) {
   int vqd = -1;
   int failed = 0;
   switch (format) {
+    case kZog: failed = ImportZog(handle, result); break;
     case kVqd: vqd = handle; break;
     case kDbase: failed = ImportDbf(handle, scratch, vqd); break;
     case kAsciiFix: failed = ImportFixed(handle, items, s.size, scratch, vqd); break;
@@ -584,8 +586,8 @@ int ImportFile(int format, const std::string& source) {
   }
   int options = (s.caseNames ? kImpCaseNames : 0) | (s.specificRange && format == kVqd ? kImpRanges : 0) |
                 (s.alphaMatch && format == kVqd ? kImpAlphaMatch : 0) | (s.textColumns ? kImpTextColumns : 0);
-  if (!failed) failed = ImportConvert(options, s.ranges, vqd, result);
-  if (vqd != handle) DropScratch(vqd, scratch);
+  if (!failed && format != kZog) failed = ImportConvert(options, s.ranges, vqd, result);
+  if (vqd != handle && format != kZog) DropScratch(vqd, scratch);
   FCLOSE(handle);
   FERROR() = 0;
   if (failed) {
@@ -599,7 +601,7 @@ int ImportFile(int format, const std::string& source) {
 
 int ExportFile() {
   int format = formatMenu(" Export to: ", true);
-  if (format == 0 || !exportOptions(format)) return 1;
+  if (format == 0 || (format != kZog && !exportOptions(format))) return 1;
   const auto& s = exportSettings();
   if (format == kDbase) {
     int names = CheckAllNames(1);
@@ -612,6 +614,12 @@ int ExportFile() {
   std::string vqdName, resultName;
   WorkFileName(kExportVqd, vqdName);
   WorkFileName(kExportResult, resultName);
+  if (format == kZog) {
+    // Graph data is written from the data file itself, without an interchange file.
+    if (ExportZog(resultName)) return 1;
+    std::string kept = withExtension(currentName(), ".ZOG");
+    return keepResult(resultName, kept, ".ZOG", " Save exported file as: ", 17, true);
+  }
   int options = (s.caseNames ? kExpCaseNames : 0) | (s.numerical ? kExpNumerical : 0) | (s.alpha ? kExpAlpha : 0) |
                 (s.labels ? kExpLabels : 0);
   if (ExportConvert(options, vqdName)) return 1;

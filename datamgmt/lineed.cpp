@@ -315,6 +315,88 @@ int HeaderLineEdit(int row, const char* title, std::string& text, int length, in
   return 1;
 }
 
+namespace {
+// The names of the loaded file in a list window; the variable chosen with Enter, or 0.
+int reviewNames(int current) {
+  const auto& f = DM().file;
+  const int v = static_cast<int>(f.variables.size());
+  constexpr int kTop = 4, kLeft = 50, kWidth = 24, kRows = 15;
+  if (v == 0) return 0;
+  CADREC(kTop, kLeft, kWidth, kRows + 2, 1);
+  CUPST(kTop, kLeft + 2, 11, " Variables ");
+  int at = std::clamp(current, 1, v), first = 1;
+  int chosen = 0;
+  for (;;) {
+    first = std::clamp(first, std::max(at - kRows + 1, 1), at);
+    for (int r = 0; r < kRows; ++r) {
+      int j = first + r;
+      std::string line = j <= v ? std::to_string(j) + " - " + trimmed(f.variables[static_cast<std::size_t>(j - 1)].name) : "";
+      line = zorfil::padded(line, kWidth - 2);
+      if (j == at) REVERS(); else NORMAL();
+      CUPST(kTop + 1 + r, kLeft + 1, kWidth - 2, line.c_str());
+    }
+    NORMAL();
+    HideCursor();
+    int key = ReadKey();
+    if (key == 27) break;
+    if (key == 13) {
+      chosen = at;
+      break;
+    }
+    if (key == scan::Up * kExtended) --at;
+    if (key == scan::Down * kExtended) ++at;
+    if (key == scan::PgUp * kExtended) at -= kRows;
+    if (key == scan::PgDn * kExtended) at += kRows;
+    if (key == scan::Home * kExtended) at = 1;
+    if (key == scan::End * kExtended) at = v;
+    at = std::clamp(at, 1, v);
+  }
+  RETRSC();
+  return chosen;
+}
+}  // namespace
+
+int VariablePicker(int row, int column, int& number, int options) {
+  const auto& f = DM().file;
+  const int v = static_cast<int>(f.variables.size());
+  const int low = options & kPickerAllowsNone ? 0 : 1;
+  static const char kHint[] = " F10: review names ";
+  std::string text = number >= low && number <= v ? std::to_string(number) : std::string();
+  for (;;) {
+    NORMAL();
+    CUPST(row, column + 4, sizeof kHint - 1, kHint);
+    char field[3];
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text.data(), std::min(text.size(), sizeof field));
+    REVERS();
+    int key = LineEdit(true, 0, 0, row, column, field, static_cast<int>(sizeof field));
+    NORMAL();
+    text = trimmed(std::string(field, strnlen(field, sizeof field)));
+    if (key == 27) {
+      if (options & kPickerNegatesOnEsc) number = -number;
+      return 0;
+    }
+    if (key == scan::F10 * kExtended) {
+      auto typed = parseInt(text);
+      if (int picked = reviewNames(typed ? static_cast<int>(*typed) : std::max(number, 1))) text = std::to_string(picked);
+      continue;
+    }
+    if (key != 13) continue;
+    auto n = parseInt(text);
+    if (!n) {
+      ErrMsg(54);
+    } else if (*n < low || *n > v) {
+      ErrMsg(12);
+    } else {
+      number = static_cast<int>(*n);
+      CUPST(row, column + 4, sizeof kHint - 1, std::string(sizeof kHint - 1, ' ').c_str());
+      std::string name = number == 0 ? std::string("NONE") : trimmed(f.variables[static_cast<std::size_t>(number - 1)].name);
+      CUPST(row, column + 4, static_cast<int>(name.size()), name.c_str());
+      return 1;
+    }
+  }
+}
+
 void SetBit(std::vector<std::uint8_t>& map, std::int32_t n) {
   if (n < 1) return;
   auto byte = static_cast<std::size_t>((n - 1) / 8);

@@ -46,6 +46,14 @@ void FileLine(int variables, std::int32_t cases, int valueWidth);
 // 0 on Esc (text unchanged). A printable first key starts a new text with it.
 int HeaderLineEdit(int row, const char* title, std::string& text, int length, int firstKey = 0);
 
+// A variable number of the loaded file in a 3-digit field with " F10: review names " beside
+// it; F10 lists the names and takes the one chosen. Enter accepts 1 to the number of
+// variables (0 too with kPickerAllowsNone), else message 54 or 12 and the edit goes on; the
+// name is then shown behind the field and 1 returned. Esc returns 0 (the number negated with
+// kPickerNegatesOnEsc).
+inline constexpr int kPickerAllowsNone = 1, kPickerNegatesOnEsc = 2;
+int VariablePicker(int row, int column, int& number, int options = 0);
+
 // Bit n (from 1) of a bit map of variables or cases: byte (n - 1) / 8, bit (n - 1) mod 8.
 void SetBit(std::vector<std::uint8_t>& map, std::int32_t n);
 void ClearBit(std::vector<std::uint8_t>& map, std::int32_t n);

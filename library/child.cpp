@@ -43,10 +43,14 @@ std::string trimmed(const char* text, std::size_t n) {
 int EnoughMem() { return static_cast<std::int64_t>(MSIZE(0)) * 16 > 128000 ? 1 : 0; }
 
 int RunChild(const std::string& program, const std::string& argument) {
+  return RunChildWith(program, {argument});
+}
+
+int RunChildWith(const std::string& program, const std::vector<std::string>& arguments) {
   std::string path = platform::findProgram(program);
   if (path.empty()) return kChildNotFound;
   // Every spawn mode starts the child plainly: the host gives it all the memory it needs.
-  return runFound(path, {argument});
+  return runFound(path, arguments);
 }
 
 std::string SetSwapDir() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zor {
 
@@ -13,6 +14,8 @@ inline constexpr int kChildKilled = 256;     // 256 + signal number: ended by a 
 
 int EnoughMem();                             // 1 when more than 128,000 bytes are free
 int RunChild(const std::string& program, const std::string& argument);
+// The same with several arguments, each passed as it stands.
+int RunChildWith(const std::string& program, const std::vector<std::string>& arguments);
 // The swap-directory list ("dir;.") when the work-directory mode is 2, else "".
 std::string SetSwapDir();
 // Runs the command of a record (length byte, text from byte 4) through the command shell.

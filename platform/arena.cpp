@@ -1,6 +1,11 @@
 // The 1 MiB arena and its paragraph allocator (first fit, neighbours merged on free).
 #include "platform/arena.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,7 +16,26 @@ constexpr std::uint32_t kHeapBasePara = kHeapBase / 16;
 constexpr std::uint32_t kHeapEndPara = kHeapEnd / 16;
 }  // namespace
 
-Arena::Arena() : base_(static_cast<std::uint8_t*>(std::calloc(kArenaSize, 1))), heapTop_(kHeapEndPara) {
+namespace {
+
+// The arena as a shared mapping of a memory file, so that a child can be handed it.
+std::uint8_t* mapShared(int& fd) {
+  fd = ::memfd_create("zor-arena", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (::ftruncate(fd, kArenaSize) == 0) {
+    void* p = ::mmap(nullptr, kArenaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) return static_cast<std::uint8_t*>(p);
+  }
+  ::close(fd);
+  fd = -1;
+  return nullptr;
+}
+
+}  // namespace
+
+Arena::Arena() : base_(nullptr), heapTop_(kHeapEndPara) {
+  base_ = mapShared(shareFd_);
+  if (!base_) base_ = static_cast<std::uint8_t*>(std::calloc(kArenaSize, 1));
   if (!base_) std::abort();
   restart();
 }
@@ -27,7 +51,38 @@ void Arena::restart() {
   }
 }
 
-Arena::~Arena() { std::free(base_); }
+Arena::~Arena() {
+  if (shareFd_ >= 0) {
+    ::munmap(base_, kArenaSize);
+    ::close(shareFd_);
+  } else {
+    std::free(base_);
+  }
+}
+
+ArenaShare::ArenaShare() {
+  const int fd = arena().shareHandle();
+  if (fd < 0) return;
+  fd_ = ::fcntl(fd, F_DUPFD, 3);  // without close-on-exec: the next child inherits it
+  if (fd_ < 0) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", fd_);
+  ::setenv("ZOR_ARENA_FD", text, 1);
+}
+
+ArenaShare::~ArenaShare() {
+  if (fd_ < 0) return;
+  ::unsetenv("ZOR_ARENA_FD");
+  ::close(fd_);
+}
+
+std::uint8_t* mapParentArena() {
+  const char* text = std::getenv("ZOR_ARENA_FD");
+  if (!text || !*text) return nullptr;
+  const int fd = static_cast<int>(std::strtol(text, nullptr, 10));
+  void* p = ::mmap(nullptr, kArenaSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+}
 
 std::uint8_t* Arena::at(Linear address, std::uint32_t n) {
   if (address >= kArenaSize || n > kArenaSize - address) throw BadAddress{address, n};

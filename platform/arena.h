@@ -69,6 +69,10 @@ class Arena {
   // Room for one shared state block in the blocks region (16-byte aligned, zeroed).
   Linear reserveBlock(std::uint32_t size);
 
+  // The memory file the arena is mapped from, for a child that edits it in place; -1 when the
+  // host gave private memory only.
+  int shareHandle() const { return shareFd_; }
+
   // Memory as a program starts with it: the heap whole and free, every byte outside the
   // shared blocks zero (the blocks keep their places; library/block.h resets their data).
   void restart();
@@ -80,6 +84,7 @@ class Arena {
     bool used;
   };
   std::uint8_t* base_;
+  int shareFd_ = -1;           // the memory file behind a shared arena, -1 for private memory
   std::uint32_t heapTop_;      // paragraph
   Linear nextBlock_ = kBlocksBase;
   std::vector<Block> blocks_;  // covers the heap in address order
@@ -88,5 +93,22 @@ class Arena {
 
 // The one arena of this process.
 Arena& arena();
+
+// While it lives, a child program started by this process inherits the arena: the variable
+// ZOR_ARENA_FD names the descriptor of its memory file, which the child maps (mapParentArena)
+// to read and edit the blocks at their linear addresses.
+class ArenaShare {
+ public:
+  ArenaShare();
+  ~ArenaShare();
+  ArenaShare(const ArenaShare&) = delete;
+  ArenaShare& operator=(const ArenaShare&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// In a child: the parent's arena mapped shared (kArenaSize bytes), or null when none was handed.
+std::uint8_t* mapParentArena();
 
 }  // namespace zor::platform

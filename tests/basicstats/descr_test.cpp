@@ -362,13 +362,13 @@ TEST_F(Histogram, FractionsGetRoundedIntervalClasses) {
   const HistHandOff h = run(src);
   EXPECT_FALSE(h.integerClasses);
   EXPECT_EQ(h.width, 1.0f);
-  EXPECT_EQ(h.classes, 12);
+  EXPECT_EQ(h.classes, 20);  // always 20 interval classes; those past the values stay empty
   EXPECT_EQ(h.lower, -2.0f);
   EXPECT_EQ(h.upper, 12.0f);
   EXPECT_FLOAT_EQ(position(h, 1), -0.5f);
   // A value on a class edge falls into the class below it: 1.0 with 0.5, 3.0 with 2.999.
-  const float counts[] = {0, 2, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0};
-  for (int c = 1; c <= 12; ++c) EXPECT_EQ(count(h, c), counts[c - 1]) << c;
+  const float counts[] = {0, 2, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int c = 1; c <= 20; ++c) EXPECT_EQ(count(h, c), counts[c - 1]) << c;
   EXPECT_EQ(src.rewinds, 2);  // once a pass
 }
 

@@ -23,6 +23,7 @@ class DataManagerTest : public ScriptedTest {
     datmgmt::CloseWorkFile();
     datmgmt::setCurrentName("");
     datmgmt::resetGridView();
+    datmgmt::specDefaults() = {};
     datmgmt::createSettings() = {};
     ZOR().workDirMode = 3;
     ZOR().outputDest = 1;

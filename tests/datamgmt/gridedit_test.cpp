@@ -2,6 +2,7 @@
 // against a file the fixture writer builds with the same change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "datamgmt/lineed.h"
@@ -71,15 +72,20 @@ TEST_F(GridEdit, EntriesReachTheSavedFile) {
       {"Alt+M enters the missing-data code", {kDown, kRight, kAltM}, "", [](ZorFixture& f) { f.cases[1].values[1] = -9999.0; }},
       {"empty entry is missing", {kF2, 0x007F}, "\r", [](ZorFixture& f) { f.cases[0].values[0] = -9999.0; }},
       {"a known text value gives its code", {kRight}, "MALE\r", [](ZorFixture& f) { f.cases[0].values[1] = 1.0; }},
-      {"a new text value takes the next free code", {kRight}, "OTHER\r",
+      {"a new text value: yes, the next free code offered", {kRight}, "OTHER\ry\r",
        [](ZorFixture& f) {
          f.cases[0].values[1] = 10.0;
          f.vars[1].texts.push_back({10, "OTHER", std::nullopt});
        }},
-      {"the first text value of a variable is 1", {}, "old\r",
+      {"the first text value of a variable is 1, in upper case", {}, "old\ry\r",
        [](ZorFixture& f) {
          f.cases[0].values[0] = 1.0;
-         f.vars[0].texts.push_back({1, "old", std::nullopt});
+         f.vars[0].texts.push_back({1, "OLD", std::nullopt});
+       }},
+      {"a code typed over the one offered; a taken code refused", {kRight}, "dark red\ry1\r 25\r",
+       [](ZorFixture& f) {
+         f.cases[0].values[1] = 25.0;
+         f.vars[1].texts.push_back({25, "DARK_RED", std::nullopt});
        }},
       {"auto move down after each entry", {kAltN, kAltN, kAltN}, "1\r2\r",
        [](ZorFixture& f) {
@@ -88,6 +94,124 @@ TEST_F(GridEdit, EntriesReachTheSavedFile) {
        }},
   };
   runAndCompare(*this, cases);
+}
+
+// Texts that add nothing: a text NameFromText refuses (21), "no" to the question, Esc at the
+// code; the cell keeps its value and the table its entries.
+TEST_F(GridEdit, NewTextValuesRefusedOrDeclined) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  };
+  for (const Case& c : {Case{"1x\r ", " Wrong alphanumeric value."}, Case{"blue\rn", " Add new alphanumeric value?"},
+                        Case{"blue\ry\x1b", " New text value: BLUE; numeric code: "}}) {
+    SCOPED_TRACE(c.typed);
+    datmgmt::CloseWorkFile();
+    ASSERT_TRUE(load("survey.zor"));
+    console->shots.clear();
+    keys({kRight});
+    for (const char* p = c.typed; *p; ++p) {
+      if (*p == '\x1b') keys({kEsc}); else type(std::string(1, *p));
+    }
+    keys({kEsc, kEsc});  // the cell, the sheet
+    EXPECT_EQ(datmgmt::EditData(), 0);
+    EXPECT_TRUE(shown(c.message));
+    EXPECT_EQ(datmgmt::DM().file.value(1, 2).toDouble(), 2.0);
+    EXPECT_EQ(datmgmt::DM().file.variables[1].textValues.size(), 3u);
+    EXPECT_TRUE(datmgmt::DM().saved);
+  }
+}
+
+// The commands on whole variables and cases, each checked in the saved file's bytes.
+TEST_F(GridEdit, VariableAndCaseCommandsReachTheSavedFile) {
+  constexpr std::uint16_t kEnd = 0x4F00, kAltO = 0x1800, kAltG = 0x2200;
+  auto newVar = [](int width, int decimals) { return FixVar{.name = "  NEWVAR", .columnWidth = width, .decimals = decimals}; };
+  const EditCase cases[] = {
+      {"Ctrl+D deletes SEX; SEXFAT takes a copy of the table it borrowed", {kRight}, "\x04",
+       [](ZorFixture& f) {
+         f.vars[2].texts = f.vars[1].texts;
+         f.vars[2].borrow = 0;
+         f.vars.erase(f.vars.begin() + 1);
+         for (auto& c : f.cases) c.values.erase(c.values.begin() + 1);
+       }},
+      {"Ctrl+D then Ctrl+U keeps it", {kRight}, "\x04\x15",
+       [](ZorFixture&) {}},
+      {"Ctrl+O moves MEAN in front of AGE; SEXFAT still borrows from SEX", {kEnd}, "\x0f" "b\x7f" "1\r\ry",
+       [](ZorFixture& f) {
+         std::rotate(f.vars.begin(), f.vars.begin() + 3, f.vars.end());
+         f.vars[3].borrow = 3;
+         for (auto& c : f.cases) std::rotate(c.values.begin(), c.values.begin() + 3, c.values.end());
+       }},
+      {"Ctrl+O copies SEX to the end", {kRight}, "\x0fo\ry",
+       [](ZorFixture& f) {
+         f.vars.push_back(f.vars[1]);
+         for (auto& c : f.cases) c.values.push_back(c.values[1]);
+       }},
+      {"Ctrl+A adds two variables like SEX at the end", {kRight}, "\x01\r\x7f" "2\r",
+       [&](ZorFixture& f) {
+         f.vars.push_back(newVar(6, 0));
+         f.vars.push_back(newVar(6, 0));
+         for (auto& c : f.cases) c.values.insert(c.values.end(), {-9999.0, -9999.0});
+       }},
+      {"Ctrl+I inserts one like MEAN in front of SEX", {kRight}, "\x09\x7f" "4\r\r",
+       [&](ZorFixture& f) {
+         auto var = newVar(8, 3);
+         var.missing = 0.0;
+         f.vars.insert(f.vars.begin() + 1, var);
+         f.vars[3].borrow = 3;
+         for (auto& c : f.cases) c.values.insert(c.values.begin() + 1, 0.0);
+       }},
+      {"Alt+O moves the first case to the end", {kAltO}, "b\x7f" "4\r\ry",
+       [](ZorFixture& f) { std::rotate(f.cases.begin(), f.cases.begin() + 1, f.cases.end()); }},
+      {"Alt+O deletes the cases 2 to 3", {kDown, kAltO}, "r\r\x7f" "3\roo\ry",
+       [](ZorFixture& f) { f.cases.resize(1); }},
+      {"Ctrl+T shifts AGE forward by one case", {}, "\x14\ry",
+       [](ZorFixture& f) {
+         f.cases.push_back({"", {-9999.0, -9999.0, -9999.0, 0.0}});
+         f.cases[3].values[0] = f.cases[2].values[0];
+         f.cases[2].values[0] = f.cases[1].values[0];
+         f.cases[1].values[0] = f.cases[0].values[0];
+         f.cases[0].values[0] = -9999.0;
+       }},
+      {"Ctrl+T shifts SEX backward by two", {kRight}, "\x14" "dl\x7f" "2\r\ry",
+       [](ZorFixture& f) {
+         f.cases.insert(f.cases.begin(), 2, FixCase{"", {-9999.0, -9999.0, -9999.0, 0.0}});
+         for (int c = 0; c < 3; ++c) f.cases[static_cast<std::size_t>(c)].values[1] = f.cases[static_cast<std::size_t>(c + 2)].values[1];
+         for (int c = 3; c < 5; ++c) f.cases[static_cast<std::size_t>(c)].values[1] = -9999.0;
+       }},
+      {"Alt+G makes the case names from SEX's texts", {kRight, kAltG}, "g\r\ry",
+       [](ZorFixture& f) {
+         f.cases[0].name = "FEMALE";
+         f.cases[1].name = "MALE";
+         f.cases[2].name = "UNKNOW";
+       }},
+      {"Alt+G takes the case names away", {kAltG}, "l\x7f" "0\r\ry",
+       [](ZorFixture& f) {
+         f.caseNameLength = 0;
+         for (auto& c : f.cases) c.name.clear();
+       }},
+  };
+  runAndCompare(*this, cases);
+  EXPECT_TRUE(shown(" Delete case names from file?"));
+  EXPECT_TRUE(shown(" Default variable: "));
+  EXPECT_TRUE(shown("How many variables do you wish to add: "));
+  EXPECT_TRUE(shown(" F10: review names "));
+}
+
+// F10 on the picker lists the names; the one chosen is taken.
+TEST_F(GridEdit, VariablePickerReviewsTheNames) {
+  keys({0x4400, kDown, kDown});  // F10, down to SEXFAT
+  type("\r\r");                   // chosen, accepted
+  int number = 1;
+  EXPECT_EQ(datmgmt::VariablePicker(10, 20, number), 1);
+  EXPECT_EQ(number, 3);
+  EXPECT_TRUE(shown("3 - SEXFAT"));
+  EXPECT_EQ(cells(line(10), 24, 6), "SEXFAT");
+  type("9\r \x1b");  // out of range, then Esc
+  number = 2;
+  EXPECT_EQ(datmgmt::VariablePicker(10, 20, number, datmgmt::kPickerNegatesOnEsc), 0);
+  EXPECT_EQ(number, -2);
+  EXPECT_TRUE(shown(" Number out of range."));
 }
 
 TEST_F(GridEdit, EscAbandonsTheChanges) {
@@ -141,6 +265,53 @@ TEST_F(GridEdit, SpecificationsReachTheSavedFile) {
   expected.vars[1].decimals = 1;
   expected.vars[1].longLabel = "Sex of the person";
   EXPECT_EQ(TempDir::read("survey.zor"), expected.build());
+}
+
+// The specifications sheet's defaults (Alt+F), applied to a variable (Ctrl+F) and taken by a
+// new one (Ctrl+A); a variable marked with Ctrl+D goes on Enter.
+TEST_F(GridEdit, SpecificationDefaultsAndVariables) {
+  keys({0x2100});            // Alt+F
+  type("f5.1\rm\x7f-1\r");   // format 5.1, missing-data code -1
+  keys({kEsc});
+  type("\x06");              // Ctrl+F on AGE
+  type("\x01\r");            // Ctrl+A: one variable at the end
+  keys({0x4700, kDown, kDown});  // Home, to SEXFAT
+  type("\x04");                  // Ctrl+D marks it
+  keys({kDown});
+  keys({kEnter});
+  type("y");
+  EXPECT_EQ(datmgmt::EditSpecs(), 0);
+  EXPECT_TRUE(shown(" Variable defaults "));
+  EXPECT_TRUE(shown("│   3- SEXFAT    6.0     -9999"));
+  type(" ");
+  ASSERT_EQ(datmgmt::SaveFile(), 0);
+  ZorFixture expected = sampleSurvey(8);
+  expected.vars[0].columnWidth = 5;
+  expected.vars[0].decimals = 1;
+  expected.vars[0].missing = -1.0;
+  expected.vars.push_back({.name = "  NEWVAR", .columnWidth = 5, .decimals = 1, .missing = -1.0});
+  for (auto& c : expected.cases) c.values.push_back(-1.0);
+  expected.vars.erase(expected.vars.begin() + 2);
+  for (auto& c : expected.cases) c.values.erase(c.values.begin() + 2);
+  EXPECT_EQ(TempDir::read("survey.zor"), expected.build());
+}
+
+// Split names put the rest of a long name on a second header row; the rows start a line
+// lower. F10 shows the current variable's specifications.
+TEST_F(GridEdit, SplitNamesAndSpecsFromTheDataSheet) {
+  ZorFixture f;
+  f.vars = {{.name = "LONGNAME", .columnWidth = 4, .decimals = 0}};
+  f.cases = {{"", {7.0}}};
+  TempDir::write("split.zor", f.build());
+  datmgmt::CloseWorkFile();
+  ASSERT_TRUE(load("split.zor"));
+  keys({kF7, 0x4400, kEsc, kEsc});
+  EXPECT_EQ(datmgmt::BrowseData(), 0);
+  const auto& split = console->shots[1];
+  EXPECT_EQ(cells(split.row(5), 1, 7), "│  LONG");
+  EXPECT_EQ(cells(split.row(6), 1, 7), "│  NAME");
+  EXPECT_EQ(cells(split.row(8), 1, 7), "│1   7.");
+  EXPECT_NE(console->shots[2].text.find("   1  LONGNAME  4.0"), std::string::npos);
 }
 
 TEST_F(GridEdit, SpecificationsRefuseBadEntries) {
