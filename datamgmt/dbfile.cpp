@@ -50,7 +50,12 @@ bool mapField(DbfField& f) {
       d.size = f.decimals == 0 ? (f.width <= 4 ? 2 : f.width <= 9 ? 4 : 8) : (f.width <= 7 ? 4 : 8);
       return true;
     case 'F': d.type = kReal; d.size = 8; return true;
-    case 'L': d.type = kLogical; d.size = 1; d.width = 1; return true;
+    case 'L':  // the table's width 1 is its storage: shown with the logicals' own width
+      d.type = kLogical;
+      d.size = 1;
+      d.width = 0;
+      d.decimals = 0;
+      return true;
     case 'C': d.type = kText; d.size = std::clamp(f.width, 1, kMostText); d.width = d.size; d.decimals = 0; return true;
     case 'D': d.type = kText; d.size = 10; d.width = 10; d.decimals = 0; return true;
     default: return false;

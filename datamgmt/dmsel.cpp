@@ -293,11 +293,11 @@ void DefineWeight(int row, int column) {
   CheckWeight(static_cast<int>(file.variables.size()));
   auto& w = ZOR().weightVariable;
   static const char kTitle[] = " Define weight: ", kItem[] = " v - Variable: ";
-  CADREC(row, column, 40, 3, 1);
+  CADREC(row, column, 44, 3, 1);  // room for the picker's " F10: review names "
   CUPST(row, column + 2, sizeof kTitle - 1, kTitle);
   for (;;) {
     CUPST(row + 1, column + 1, sizeof kItem - 1, kItem);
-    CUPST(row + 1, column + 16, 22, "                      ");
+    CUPST(row + 1, column + 16, 26, "                          ");
     if (w > 0) {
       VariableLabel(row + 1, column + 16, w, file.variables[static_cast<std::size_t>(w - 1)].name);
     } else {
@@ -310,10 +310,9 @@ void DefineWeight(int row, int column) {
       w = static_cast<std::int16_t>(-w);
       continue;
     }
-    double number = -w;
-    if (NumberEdit(row + 1, column + 16, 0, 4, number) && number >= 1 &&
-        number <= static_cast<double>(file.variables.size()) && number == static_cast<int>(number))
-      w = static_cast<std::int16_t>(number);
+    int number = -w;
+    CUPST(row + 1, column + 16, 26, "                          ");
+    if (VariablePicker(row + 1, column + 16, number)) w = static_cast<std::int16_t>(number);
   }
   RETRSC();
 }

@@ -180,6 +180,7 @@ int GridScreen() {
   if (ZOR().dataFileState != 3 || f.variables.empty()) return 1;
   auto& g = gridView();
   if (f.caseNameLength == 0) g.options &= ~kOptCaseNames;
+  if (!(g.options & kOptCaseNames) || !(g.options & kOptEdit)) g.onCaseName = false;
   bound(f, g);
   drawFrame(g.options, dataFirstRow() - 1);
 
@@ -200,7 +201,7 @@ int GridScreen() {
     NORMAL();
     for (int r = 0; r < dataRows() && g.firstCase + r < f.cases; ++r) {
       std::int32_t c = g.firstCase + r + 1;
-      bool current = j == g.currentVariable && c - 1 == g.currentCase;
+      bool current = j == g.currentVariable && c - 1 == g.currentCase && !g.onCaseName;
       bool inBlock = g.blockFirstCase >= 0 && c - 1 >= g.blockFirstCase && c - 1 <= g.blockLastCase &&
                      j >= g.blockFirstVariable && j <= g.blockLastVariable;
       if (current) REVERS(); else if (inBlock) SETTT2(); else NORMAL();
@@ -214,7 +215,11 @@ int GridScreen() {
     std::int32_t c = g.firstCase + r + 1;
     std::string left = g.options & kOptCaseNames ? zorfil::padded(f.caseName(c), static_cast<std::size_t>(caseWidth))
                                                  : rightAligned(std::to_string(c), caseWidth);
-    if (c - 1 == g.currentCase) SETTT2(); else NORMAL();
+    if (c - 1 == g.currentCase) {
+      if (g.onCaseName) REVERS(); else SETTT2();
+    } else {
+      NORMAL();
+    }
     put(dataFirstRow() + r, 2, left);
   }
   drawStatus(f, g.options);
@@ -239,7 +244,13 @@ bool viewKey(int key) {
     case scan::F1:
     case 0x19: g.options ^= kOptTextValues; break;  // F1, Alt+P
     case 0x3E:
-    case 0x12: g.options ^= kOptCaseNames; break;   // F4, Alt+E
+    case 0x12:  // F4, Alt+E
+      if (f.caseNameLength == 0) {
+        ErrMsg(g.options & kOptEdit ? 57 : 40);  // the manager (Alt+G) makes them
+      } else {
+        g.options ^= kOptCaseNames;
+      }
+      break;
     case 0x42:
     case 0x21: g.options ^= kOptFullNames; break;   // F8, Alt+F
     case 0x41:
@@ -636,6 +647,40 @@ int CellValue(zorfil::DataFile& f, int j, const std::string& text, zorfil::Value
 namespace {
 int specsLoop(bool nested, zorfil::DataFile& before, bool& changed);
 
+// The case-name column of the edit sheet: Left from the first variable reaches it, Right
+// leaves it; there a typed key, blank or F2 edits the current case's name. True when the
+// key was taken.
+bool caseNameKey(int key, bool& changed) {
+  auto& g = gridView();
+  auto& f = DM().file;
+  if (!g.onCaseName) {
+    if (key != scan::Left * kExtended || g.currentVariable != 0) return false;
+    g.onCaseName = true;
+    return true;
+  }
+  if (key == scan::Right * kExtended) {
+    g.onCaseName = false;
+    return true;
+  }
+  if (key == kF10 * kExtended || key == kAltV * kExtended) {
+    ErrMsg(53);
+    return true;
+  }
+  bool typed = key > ' ' && key < 127;
+  if (!typed && key != ' ' && key != kF2 * kExtended) return false;
+  const std::int32_t c = g.currentCase + 1;
+  std::string name = f.caseName(c);
+  name.erase(name.find_last_not_of(' ') + 1);
+  REVERS();
+  if (FieldEdit(dataFirstRow() + (g.currentCase - g.firstCase), 2, typed ? key : 0, name, f.caseNameLength)) {
+    f.setCaseName(c, zorfil::padded(name, static_cast<std::size_t>(f.caseNameLength)));
+    changed = true;
+    autoMove();
+  }
+  NORMAL();
+  return true;
+}
+
 // Alt+Q on the edit sheet: the manager stores into the work file as the sheet found it, and
 // the table it stored joins both that state and the sheet's edits.
 void alphaFromSheet(zorfil::DataFile& before, bool layoutChanged) {
@@ -717,6 +762,7 @@ int EditData() {
       SheetHelp(HelpSheet::DataEdit);
       continue;
     }
+    if ((g.options & kOptCaseNames) && f.cases > 0 && caseNameKey(key, changed)) continue;
     if (key >= kExtended && viewKey(key / kExtended)) {
       followBlock(g);
       continue;

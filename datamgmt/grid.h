@@ -24,6 +24,7 @@ struct GridView {
   std::int32_t blockFirstCase = -1, blockLastCase = -1;
   int anchorVariable = 0;
   std::int32_t anchorCase = 0;
+  bool onCaseName = false;  // edit mode: the cursor stands on the case-name column
 };
 GridView& gridView();
 void resetGridView();

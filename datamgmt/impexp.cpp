@@ -9,6 +9,7 @@
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/fldcnv.h"
+#include "datamgmt/sheethelp.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/vqdfil.h"
 #include "datamgmt/zogdat.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int kImportScratch = 12, kImportResult = 21;
 constexpr int kExportVqd = 11, kExportResult = 12;
 constexpr int kMenuTop = 6, kMenuLeft = 20;
-constexpr int kOptTop = 8, kOptLeft = 20, kOptWidth = 44, kOptValue = kOptLeft + 26;
+constexpr int kOptTop = 8, kOptLeft = 16, kOptWidth = 50, kOptValue = kOptLeft + 31;
 constexpr int kMostSeparators = 20;
 
 const char* const kItems[] = {"c - ZOG", "m - VQD", "e - Excel", "l - Lotus", "b - dBase", "s - SPSS", "a - Ascii fix", "f - ascii Free"};
@@ -129,15 +130,23 @@ int formatMenu(const char* title, bool exporting) {
 
 // An options window: `items(i)` gives item i's text and value, `act(letter)` acts on a key;
 // true on Enter, false on Esc.
-template <typename Items, typename Act>
-bool optionsWindow(const char* title, int count, Items items, Act act, int top = kOptTop) {
+std::string noList() { return {}; }
+
+template <typename Items, typename Act, typename List = std::string (*)()>
+bool optionsWindow(const char* title, int count, Items items, Act act, int top = kOptTop, List list = noList) {
   CADREC(top, kOptLeft, kOptWidth, count + 2, 1);
   CUPST(top, kOptLeft + 2, static_cast<int>(std::strlen(title)), title);
   for (;;) {
     for (int i = 0; i < count; ++i) {
       auto [text, value] = items(i);
-      ItemLine(top + 1 + i, kOptLeft, kOptWidth, text, kOptValue, value.substr(0, kOptWidth - 28));
+      if (*text) {
+        ItemLine(top + 1 + i, kOptLeft, kOptWidth, text, kOptValue, value.substr(0, kOptWidth - 33));
+      } else {
+        CLEARX(top + 1 + i, kOptLeft + 1, kOptWidth - 2);
+      }
     }
+    if (std::string shown = list(); !shown.empty())  // a last line that lists, not an item
+      CUPST(top + count, kOptLeft + 2, static_cast<int>(std::min<std::size_t>(shown.size(), kOptWidth - 4)), shown.c_str());
     int k = CommandKey();
     if (k == -1) {
       RETRSC();
@@ -216,9 +225,20 @@ void rangesWindow() {
 std::string separatorName(char ch) {
   if (ch == ' ') return " <space>";
   if (ch == '\t') return " <tab>";
-  if (ch == '\r') return " <cr/lf>";
   return std::string(" ") + ch;
 }
+
+// How the additional separators show in the list.
+std::string separatorList(const std::string& work) {
+  std::string shown;
+  bool letters = std::count_if(work.begin(), work.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; }) == 26;
+  if (letters) shown += " <letters>";
+  for (char ch : work)
+    if (!(letters && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))) shown += separatorName(ch);
+  return shown;
+}
+
+constexpr int kSeparatorTop = kOptTop + 5;
 
 // The additional separators, entered key by key; false when abandoned.
 bool enterSeparators(std::string& list) {
@@ -229,13 +249,9 @@ bool enterSeparators(std::string& list) {
   for (;;) {
     CLEARX(row, 1, 80);
     CUPST(row, 2, sizeof kKeys - 1, kKeys);
-    std::string shown;
-    bool letters = std::count_if(work.begin(), work.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; }) == 26;
-    if (letters) shown += " <letters>";
-    for (char ch : work)
-      if (!(letters && ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))) shown += separatorName(ch);
-    CLEARX(kOptTop + 6, kOptLeft + 1, kOptWidth - 2);
-    CUPST(kOptTop + 6, kOptLeft + 2, static_cast<int>(std::min<std::size_t>(shown.size(), kOptWidth - 4)), shown.c_str());
+    std::string shown = separatorList(work);
+    CLEARX(kSeparatorTop + 4, kOptLeft + 1, kOptWidth - 2);
+    CUPST(kSeparatorTop + 4, kOptLeft + 2, static_cast<int>(std::min<std::size_t>(shown.size(), kOptWidth - 4)), shown.c_str());
     HideCursor();
     int key = 0;
     int kind = KEYCLS(key);
@@ -247,13 +263,12 @@ bool enterSeparators(std::string& list) {
       if (key == 0x53 && !work.empty()) work.pop_back();  // Del
       continue;
     }
-    if (key == 10) break;  // Ctrl+Enter
+    // Ctrl+Enter finishes; a terminal sends it as Enter, and a line end is always a separator.
+    if (key == 10 || key == 13) break;
     std::string adds;
     if (key == 1) {
       for (char ch = 'A'; ch <= 'Z'; ++ch) adds += ch;
       for (char ch = 'a'; ch <= 'z'; ++ch) adds += ch;
-    } else if (key == 13) {
-      adds = "\r";
     } else if (key == 9 || (key >= ' ' && key < 256)) {
       adds = std::string(1, static_cast<char>(key));
     }
@@ -276,11 +291,12 @@ bool enterSeparators(std::string& list) {
 void separatorsWindow(Separators& sep) {
   static const char* const kBasic[] = {"undefined", "blank characters", "standard set", "non-numeric"};
   optionsWindow(
-      " Enter list of field separators: ", 3,
+      " Enter list of field separators: ", 4,
       [&](int i) {
         if (i == 0) return std::pair<const char*, std::string>("b - Basic separators:", kBasic[sep.basic]);
         if (i == 1) return std::pair<const char*, std::string>("a - Additional separators:", sep.additional.empty() ? "undefined" : "defined");
-        return std::pair<const char*, std::string>("q - Quotation marks:", sep.quotes ? "use   " : "ignore");
+        if (i == 2) return std::pair<const char*, std::string>("q - Quotation marks:", sep.quotes ? "use   " : "ignore");
+        return std::pair<const char*, std::string>("", "");
       },
       [&](int k) {
         if (k == 'b') sep.basic = (sep.basic + 1) % 4;
@@ -290,7 +306,7 @@ void separatorsWindow(Separators& sep) {
           if (enterSeparators(list)) sep.additional = list;
         }
       },
-      kOptTop + 5);
+      kSeparatorTop, [&] { return separatorList(sep.additional); });
 }
 
 // The help lines of the format statement.
@@ -314,14 +330,15 @@ bool statementBox(std::string& statement, bool fixed, std::vector<FormatItem>& i
   constexpr int kLength = 240;
   int row = LINEND(6);
   CADREC(row - 1, 1, 80, 3, 1);
-  CUPST(row - 1, 2, sizeof kTitle - 1, kTitle);
+  CUPST(row - 1, 1, sizeof kTitle - 1, kTitle);  // the title is the whole top line
   std::vector<char> field(kLength + 1, ' ');
   std::memcpy(field.data(), statement.data(), std::min<std::size_t>(statement.size(), kLength));
   int mode = -1, key = 0, c = 1, e = kLength;
+  SheetKeys ownF9(-1);  // F9 reaches the box, not the hot-key window
   bool help = false;
   bool accepted = false;
   for (;;) {
-    EDITLM(mode, key, row, 2, field.data(), kLength, 78, c, e);
+    EDITLM(mode, key, row, 3, field.data(), kLength, 76, c, e);
     mode = 0;
     if (key == 27) break;
     if (key == 0x4300) {  // F9

@@ -357,7 +357,7 @@ int nameWindow(const char* title, const std::string& what, const char* line1, co
 // One pair of variables with the same name: "f" or "s" renames the first or the second in
 // place; 0 accepted, 1 ignored (Esc), 2 break, 3 abort.
 int duplicateWindow(zorfil::DataFile& f, int a, int b) {
-  const int top = LINEND(8), left = 37, width = 43, nameColumn = left + 24;
+  const int top = LINEND(8), left = 35, width = 43, nameColumn = left + 24;
   CADREC(top, left, width, 7, 1);
   put(top, left + 2, " DUPLICATED NAMES: ");
   put(top + 4, left + 2, "           <cr> - accept           ");

@@ -267,14 +267,12 @@ void viewCell(const Window& w, const zorfil::TextValue& e) {
 
 int chooseVariable() {
   static const char kPrompt[] = "Copy alphanumerics from:";
-  CADREC(20, 10, 44, 3, 1);
+  CADREC(20, 10, 56, 3, 1);  // room for the picker
   CUPST(21, 12, static_cast<int>(sizeof kPrompt - 1), kPrompt);
-  double n = 0;
-  int ok = NumberEdit(21, 12 + static_cast<int>(sizeof kPrompt), 0, 4, n);
+  int n = 0;
+  int ok = VariablePicker(21, 12 + static_cast<int>(sizeof kPrompt), n);
   RETRSC();
-  int count = static_cast<int>(DM().file.variables.size());
-  if (!ok || n < 1 || n > count || n != std::floor(n)) return 0;
-  return static_cast<int>(n);
+  return ok ? n : 0;
 }
 
 }  // namespace

@@ -199,6 +199,13 @@ bool askCount(const char* prompt, std::int32_t low, std::int32_t high, std::int3
   return accepted;
 }
 
+// "12 AGE": the number and the name without its leading blanks.
+std::string variableText(const zorfil::DataFile& f, int j) {
+  std::string name = f.variables[static_cast<std::size_t>(j - 1)].name;
+  name.erase(0, name.find_first_not_of(' '));
+  return std::to_string(j) + " " + name;
+}
+
 const char* operationText(RangeOperation o) {
   return o == RangeOperation::Move ? "MOVE  " : o == RangeOperation::Copy ? "COPY  " : "DELETE";
 }
@@ -211,7 +218,7 @@ bool rangeWindow(const char* title, std::int32_t count, std::int32_t& first, std
   open(w, 3);
   bool done = false;
   for (;;) {
-    std::string range = " from " + std::to_string(first) + " to " + std::to_string(last);
+    std::string range = "from " + std::to_string(first) + " to " + std::to_string(last);
     item(w, 0, "r - Range:", range);
     item(w, 1, "o - Operation:", operationText(operation));
     item(w, 2, "b - Before no:", operation == RangeOperation::Delete ? std::string() : before > count ? "END" : std::to_string(before));
@@ -223,7 +230,7 @@ bool rangeWindow(const char* title, std::int32_t count, std::int32_t& first, std
     }
     if (key == 'r') {
       CLEARX(w.top + 1, w.left + 24, w.width - 26);
-      RangeEdit(w.top + 1, w.left + 24, first, last, 1, count);
+      RangeEdit(w.top + 1, w.left + 23, first, last, 1, count);  // its " from " starts with a blank
     }
     if (key == 'o') operation = static_cast<RangeOperation>((static_cast<int>(operation) + 1) % 3);
     if (key == 'b' && operation != RangeOperation::Delete) {
@@ -305,14 +312,14 @@ bool CaseRangeCommand() {
 
 bool ShiftCommand() {
   auto& f = DM().file;
-  const Window w{8, 16, 48, " Shift variable "};
+  const Window w{8, 12, 56, " Shift variable "};  // wide enough for the picker
   int variable = gridView().currentVariable + 1;
   bool forward = true;
   std::int32_t lag = 1;
   open(w, 3);
   bool done = false;
   for (;;) {
-    item(w, 0, "v - Variable:", std::to_string(variable) + " " + f.variables[static_cast<std::size_t>(variable - 1)].name);
+    item(w, 0, "v - Variable:", variableText(f, variable));
     item(w, 1, "d - Direction:", forward ? "forward " : "backward");
     item(w, 2, "l - Lag:", std::to_string(lag));
     int key = windowKey();
@@ -340,14 +347,14 @@ bool ShiftCommand() {
 bool CaseNameManager() {
   auto& dm = DM();
   auto& f = dm.file;
-  const Window w{8, 16, 50, " Case name management ", 28};
+  const Window w{8, 12, 58, " Case name management ", 28};  // wide enough for the picker
   int length = f.caseNameLength, from = 0;
   open(w, 2);
   bool done = false;
   for (;;) {
     item(w, 0, "l - Length:", length == 0 ? std::string("NONE") : std::to_string(length));
     item(w, 1, "g - Get case name from:",
-         from == 0 ? std::string("NONE") : std::to_string(from) + " " + f.variables[static_cast<std::size_t>(from - 1)].name);
+         from == 0 ? std::string("NONE") : variableText(f, from));
     int key = CommandKey();
     if (key == -1) break;
     if (key == 13) {

@@ -493,6 +493,7 @@ struct TextTable {
   std::map<std::uint32_t, double> codeValue;
   int labels = 0;
   double largest = 0;
+  bool dates = false;  // some texts were dates, taken as numbers
 };
 
 std::string textOfField(const std::uint8_t* at, int size) {
@@ -649,7 +650,21 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
   const std::size_t perRead = std::max<std::size_t>(1, kRecordBuffer / static_cast<std::size_t>(L));
   std::vector<std::uint8_t> block(perRead * static_cast<std::size_t>(L));
   std::int32_t total = std::max(0, r.lastCase - r.firstCase + 1);
-  file.records.reserve(static_cast<std::size_t>(total) * static_cast<std::size_t>(file.recordLength()));
+  // The converted cases go to a work file, so memory does not grow with the source.
+  std::string casesName;
+  WorkFileName(22, casesName);
+  int casesFile = CreateScratch(casesName);
+  if (casesFile < 0) return 1;
+  std::vector<std::uint8_t> converted;
+  std::int64_t convertedAt = 0;
+  std::int32_t convertedCases = 0;
+  auto flushCases = [&]() {
+    int failed = WriteBlock(casesFile, converted.data(), convertedAt, static_cast<std::uint32_t>(converted.size()));
+    convertedAt += static_cast<std::int64_t>(converted.size());
+    converted.clear();
+    return failed;
+  };
+  const std::size_t caseBytes = static_cast<std::size_t>(caseLength) + 8 * chosen.size();
   PROGRS(total);
   auto addPair = [&](std::size_t j, double x, const std::string& text, const std::string* label) {
     TextTable& t = tables[j];
@@ -685,8 +700,10 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
   for (std::int32_t c0 = r.firstCase; c0 <= r.lastCase;) {
     auto n = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(perRead), r.lastCase - c0 + 1));
     if (ReadBlock(source, block.data(), h.dataOffset + std::int64_t{c0 - 1} * h.recordLength,
-                  static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(h.recordLength))) {
+                  static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(h.recordLength)) ||
+        (converted.size() >= kRecordBuffer && flushCases())) {
       DSTOP();
+      DropScratch(casesFile, casesName);
       return 1;
     }
     for (std::int32_t k = 0; k < n; ++k) {
@@ -701,8 +718,9 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
           caseName = textOfField(text.data(), caseLength);
         }
       }
-      file.addCase(caseName);
-      std::int32_t cn = file.cases;
+      std::string padded = zorfil::padded(caseName, static_cast<std::size_t>(caseLength));
+      converted.insert(converted.end(), padded.begin(), padded.end());
+      ++convertedCases;
       for (std::size_t j = 0; j < chosen.size(); ++j) {
         const Chosen& c = chosen[j];
         double x = missingCode[j];
@@ -725,6 +743,7 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
           TextTable& t = tables[j];
           if (double day = 0; dateAsNumber(text, day)) {
             x = day;
+            t.dates = true;
           } else if (NameFromText(text, name) == 0) {
             auto found = t.byText.find(name);
             if (found != t.byText.end()) {
@@ -750,7 +769,8 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
             x = textAsNumber(text, v) && v <= kTooLarge ? v : -9999.0;
           }
         }
-        file.setValue(cn, static_cast<int>(j) + 1, zorfil::Value::ofDouble(x, 8));
+        zorfil::Value value = zorfil::Value::ofDouble(x, 8);
+        converted.insert(converted.end(), value.bytes(), value.bytes() + 8);
       }
       TERMOM(++done);
     }
@@ -758,14 +778,33 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
   }
   DSTOP();
 
+  // A text column of dates only shows its numbers whole.
+  for (std::size_t j = 0; j < chosen.size(); ++j) {
+    if (!chosen[j].textVariable || !tables[j].dates || !tables[j].byText.empty()) continue;
+    file.variables[j].columnWidth = 9;
+    file.variables[j].decimals = 0;
+  }
+  // The head of the new file (every section and area), then the cases behind its data start.
   std::vector<std::uint8_t> bytes;
-  if (zorfil::write(file, bytes)) {
+  bool written = flushCases() == 0;
+  if (written && zorfil::write(file, bytes)) {
     ErrMsg(0);
+    written = false;
+  }
+  if (!written || convertedAt != static_cast<std::int64_t>(caseBytes) * convertedCases) {
+    DropScratch(casesFile, casesName);
     return 1;
   }
+  put32(bytes.data() + 8, convertedCases);
   int out = CreateScratch(target);
-  if (out < 0) return 1;
-  if (FinishScratch(out, target, WriteBlock(out, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size())) != 0)) return 1;
+  if (out < 0) {
+    DropScratch(casesFile, casesName);
+    return 1;
+  }
+  bool failed = WriteBlock(out, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size())) != 0 ||
+                CopyRange(casesFile, 0, convertedAt, out, static_cast<std::int64_t>(bytes.size())) != 0;
+  DropScratch(casesFile, casesName);
+  if (FinishScratch(out, target, failed)) return 1;
   if (!consistent) ErrMsg(79);
   return 0;
 }

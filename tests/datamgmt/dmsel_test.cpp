@@ -231,7 +231,7 @@ TEST_F(Selection, StatusToggles) {
 }
 
 TEST_F(Selection, WeightOffAndOnOffersTheSameVariable) {
-  type("v\b3\r");  // off: variable 1 offered, 3 typed over it
+  type("v3\r");    // off: variable 1 offered in the picker, 3 typed over it
   type("v");     // off again, kept negated
   type("\r");
   datmgmt::DefineWeight(8, 30);

@@ -90,5 +90,12 @@ TEST_F(Grid, SpecificationsSheet) {
   EXPECT_EQ(datmgmt::gridView().currentVariable, 1);
 }
 
+TEST_F(Grid, AltQOpensTheTextValuesOfTheCurrentVariable) {
+  keys({kRight, 0x1000, kEsc, kEsc});  // to SEX, Alt+Q, out of the manager, out of the sheet
+  EXPECT_EQ(datmgmt::BrowseData(), 0);
+  EXPECT_TRUE(shown(" Alphanumeric values for variable "));
+  EXPECT_TRUE(shown("FEMALE"));
+}
+
 }  // namespace
 }  // namespace zor::testing

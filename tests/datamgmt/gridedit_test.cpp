@@ -87,6 +87,11 @@ TEST_F(GridEdit, EntriesReachTheSavedFile) {
          f.cases[0].values[1] = 25.0;
          f.vars[1].texts.push_back({25, "DARK_RED", std::nullopt});
        }},
+      {"a case name typed on the case-name column, then the next below", {0x3E00, kLeft, kAltN, kAltN, kAltN}, "carl\rdora\r",
+       [](ZorFixture& f) {
+         f.cases[0].name = "carl";
+         f.cases[1].name = "dora";
+       }},
       {"auto move down after each entry", {kAltN, kAltN, kAltN}, "1\r2\r",
        [](ZorFixture& f) {
          f.cases[0].values[0] = 1.0;
@@ -212,6 +217,27 @@ TEST_F(GridEdit, VariablePickerReviewsTheNames) {
   EXPECT_EQ(datmgmt::VariablePicker(10, 20, number, datmgmt::kPickerNegatesOnEsc), 0);
   EXPECT_EQ(number, -2);
   EXPECT_TRUE(shown(" Number out of range."));
+}
+
+// On the case-name column F10 sends the user to the manager; a file without case names
+// says so at F4.
+TEST_F(GridEdit, CaseNameColumnRefusals) {
+  keys({0x3E00, kLeft, 0x4400});
+  type(" ");
+  keys({kEsc});
+  EXPECT_EQ(datmgmt::EditData(), 0);
+  EXPECT_TRUE(shown(" Cannot edit specs of case name field."));
+  ZorFixture f;
+  f.vars = {{.name = "X"}};
+  f.cases = {{"", {1.0}}};
+  TempDir::write("plain.zor", f.build());
+  datmgmt::CloseWorkFile();
+  ASSERT_TRUE(load("plain.zor"));
+  keys({0x3E00});
+  type(" ");
+  keys({kEsc});
+  EXPECT_EQ(datmgmt::BrowseData(), 0);
+  EXPECT_TRUE(shown(" Case names not defined."));
 }
 
 TEST_F(GridEdit, EscAbandonsTheChanges) {

@@ -232,8 +232,10 @@ TEST_F(ImportExport, DbaseTablesOfPeersImport) {
   std::string text;
   auto names = zorfil::sortedTextValues(py.variables[2].textValues);
   EXPECT_EQ(zorfil::findByCode(names, zorfil::Value::ofDouble(number(py, 2, 3), 4))->text, "BOB     ");
-  // Dates keep their digits as numbers.
+  // Dates keep their digits as numbers, shown whole; logicals in their own width.
   EXPECT_EQ(number(py, 1, 5), 19900517.0);
+  EXPECT_EQ(py.variables[4].columnWidth, 9);
+  EXPECT_EQ(py.variables[3].columnWidth, 5);
   EXPECT_TRUE(zorfil::isMissing(py.value(2, 5), py.variables[4].missing));
 
   zorfil::DataFile r;
@@ -391,6 +393,36 @@ TEST_F(ImportExport, ImportDialogAsksAgainAfterEscAndLoadsTheResult) {
   EXPECT_TRUE(std::filesystem::exists("table.ZOR"));
   EXPECT_FALSE(std::filesystem::exists("~ZOR.C"));
   EXPECT_FALSE(std::filesystem::exists("~ZOR.L"));
+  EXPECT_FALSE(std::filesystem::exists("~ZOR.M"));
+}
+
+TEST_F(ImportExport, WrongNamesAreMendedInTheirWindow) {
+  ZorFixture f = survey();
+  f.vars[0].name = "    1AGE";
+  f.vars[1].name = "     _IN";
+  TempDir::write("names.zor", f.build());
+  ASSERT_TRUE(load("names.zor"));
+  // The first: a name that still breaks the rule asks again, then "age2" is taken; the second
+  // is kept with Esc.
+  type("9");
+  keys({kEnter});
+  type("age2");
+  keys({kEnter, kEsc});
+  EXPECT_EQ(CheckAllNames(1), 1);  // one name still breaks the rule
+  EXPECT_TRUE(shown(" WRONG NAME: first character"));
+  EXPECT_TRUE(shown("Column 2: "));
+  EXPECT_TRUE(shown("<esc> - ignore  <Alt> a - Abort"));
+  EXPECT_EQ(DM().file.variables[0].name, "    AGE2");
+  zorfil::DataFile onDisk;
+  ASSERT_FALSE(zorfil::readFile(DM().workName, onDisk));
+  EXPECT_EQ(onDisk.variables[0].name, "    AGE2");
+  // Alt+A gives every name back.
+  type("zed");
+  keys({0x1E00});
+  DM().file.variables[0].name = "   2NEW";
+  EXPECT_EQ(CheckAllNames(1), 2);
+  EXPECT_EQ(DM().file.variables[0].name, "   2NEW");
+  EXPECT_EQ(DM().file.variables[1].name, "     _IN");
 }
 
 TEST_F(ImportExport, LoadOfATableImportsIt) {

@@ -173,6 +173,7 @@ TEST_F(SortDialog, ReportToADiskFile) {
   ENDFIL(6);
   std::string report = TempDir::read("report.d");
   EXPECT_NE(report.find("File sorted by following keys:"), std::string::npos);
+  EXPECT_LT(report.find("data file: s.zor"), report.find("File sorted by following keys:"));  // the report head first
   EXPECT_NE(report.find("\n C         Order: Desc  Mode: alpha"), std::string::npos) << report;
   EXPECT_NE(report.find("\n CASENAME  Order: Asc   Mode: numeric"), std::string::npos) << report;
 }

@@ -143,3 +143,68 @@ TEST(ZorDatInTmux, HotKeyWindowReviewsTheLoadedFilesVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+// A condition entered and not saved: on the way out "n" to both questions; the next visit
+// starts without a condition and asks nothing, and a text typed into a cell asks before it
+// becomes a text value, which the saved file keeps in upper case.
+TEST(ZorDatInTmux, UnsavedSelectionThroughARestartAndANewTextValue) {
+  TempDir dir;
+  Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor", dir.path(), 80, 25, "ZOR=");
+  ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+  tmux.send("D");
+  ASSERT_TRUE(tmux.waitFor("Help/F9"));
+  ASSERT_TRUE(createFile(tmux, "seldata", "2"));
+  tmux.send("M-o");
+  ASSERT_TRUE(tmux.waitFor("s - Select (F8)"));
+  tmux.send("s");
+  ASSERT_TRUE(tmux.waitFor(" SELECT CASES: "));
+  tmux.send("e");
+  ASSERT_TRUE(tmux.waitFor("INCLUDE if:"));
+  tmux.send("V1=1", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("OK?"));
+  tmux.send("y");
+  ASSERT_TRUE(tmux.waitFor("s - Status: ON "));
+  tmux.send("Enter");
+  tmux.send("Escape");  // Esc in a pull-down is the way out
+  ASSERT_TRUE(tmux.waitFor(" Selection conditions not saved. SAVE?"));
+  tmux.send("n");
+  ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+
+  tmux.send("D");
+  ASSERT_TRUE(tmux.waitFor("File: seldata.ZOR"));
+  tmux.send("M-e");
+  ASSERT_TRUE(tmux.waitFor("s - Specs"));
+  tmux.send("d");
+  ASSERT_TRUE(tmux.waitFor("<cr>-OK  <esc>-abandon  F9-Help"));
+  tmux.send("red", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor(" Add new alphanumeric value?"));
+  tmux.send("y");
+  ASSERT_TRUE(tmux.waitFor(" New text value: RED; numeric code:"));
+  tmux.send("Enter");
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor(" O.K.?"));
+  tmux.send("y");
+  ASSERT_TRUE(tmux.waitFor(" BROWSE "));
+  tmux.send("M-o");
+  ASSERT_TRUE(tmux.waitFor("s - Select (F8)"));
+  tmux.send("s");
+  ASSERT_TRUE(tmux.waitFor("s - Status: OFF"));
+  tmux.send("Enter");
+  tmux.send("M-f");  // from the Other pull-down to the File one
+  ASSERT_TRUE(tmux.waitFor("s - Save"));
+  tmux.send("s");
+  ASSERT_TRUE(tmux.waitFor(" O.K. File saved."));
+  tmux.send("Space");
+  tmux.send("x");
+  ASSERT_TRUE(tmux.waitFor("MAIN MENU"));
+  EXPECT_FALSE(tmux.screen().find("Selection conditions not saved") != std::string::npos);
+  EXPECT_NE(TempDir::read("seldata.ZOR").find("RED     "), std::string::npos);
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+}  // namespace
