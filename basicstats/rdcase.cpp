@@ -258,10 +258,11 @@ int DIRLEN(const char* name40) {
 int NEWWRK(int unit, std::int32_t size) {
   if (unit < 1 || unit > 5) return 1;
   char* slot = FILNAM().name[unit - 1];
-  if (DISK().handle(unit) != -1) {
+  if (DISK().handle(unit) != -1 || workFile[unit]) {  // this unit's earlier work file goes
     ENDFIL(unit);
     YDELET(fieldName(slot).c_str());
     FERROR() = 0;
+    workFile[unit] = false;
   }
   // WRKNAM: the data directory, the work directory or the current one, then "~zor.<unit>".
   std::string name;
@@ -272,11 +273,22 @@ int NEWWRK(int unit, std::int32_t size) {
     name.assign(z.workDirectory, static_cast<std::size_t>(LastChar(z.workDirectory, 10)));
   name += "~zor.";
   name += static_cast<char>('0' + unit);
-  if (name.size() > 40) name.resize(40);
+  // Created exclusively: a file that already has the name gets another work-file name.
+  ENDFIL(unit);
+  FERROR() = 0;
+  int error = 0;
+  int handle = platform::dos::createWork(name, false, error);
+  if (name.size() > 40) error = platform::dos::kPathNotFound;
+  if (error && handle >= 0) {
+    platform::dos::close(handle, error);
+    platform::dos::remove(name);
+    handle = -1;
+  }
   std::memset(slot, ' ', 40);
-  std::memcpy(slot, name.data(), name.size());
-  CREATF(unit, slot);
-  if (FERROR() || DISK().handle(unit) == -1) {
+  std::memcpy(slot, name.data(), std::min<std::size_t>(name.size(), 40));
+  DISK().setHandle(unit, static_cast<std::int16_t>(handle));
+  DISK().setPosition(unit, 0);
+  if (handle < 0) {
     BEEP(1);
     msgs21(13);
     FERROR() = -1;

@@ -166,7 +166,7 @@ int makeAndLoad(const CreateSettings& s, const zorfil::DataFile* specs) {
   if (!built) {
     ErrMsg(10);
     failed = 1;
-  } else if (KeepBackup(s.name) != 0 || zorfil::writeFile(made, s.name)) {
+  } else if (zorfil::writeFile(made, s.name, BackupName(s.name))) {
     ErrMsg(6);
     failed = 1;
   }

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/dmsel.h"
 #include "datamgmt/impexp.h"
 #include "library/editln.h"
 #include "library/block.h"
 #include "library/filmem.h"
 #include "library/menuh0.h"
+#include "library/msgs.h"
 #include "library/names.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
@@ -136,17 +138,19 @@ void DeleteFile(const std::string& name) {
   FERROR() = 0;
 }
 
-int RenameOrCopy(const std::string& from, const std::string& to) {
-  FRENAM(from.c_str(), to.c_str());
-  if (FERROR() == 0) return 0;
-  FERROR() = 0;
+namespace {
+int copyWhole(int handle, const std::string& name, const std::string& backup);
+}  // namespace
+
+int RenameOrCopy(const std::string& from, const std::string& to, const std::string& backup) {
+  if (dos::replaceKeeping(from, to, backup) == 0) return 0;
   int source = YOPEN(from.c_str());
   if (source < 0) {
     FERROR() = 0;
     ErrMsg(1);
     return 1;
   }
-  int failed = CopyWorkFile(source, to);
+  int failed = copyWhole(source, to, backup);
   FCLOSE(source);
   FERROR() = 0;
   if (failed == 0) DeleteFile(from);
@@ -165,20 +169,56 @@ void WorkFileName(int slot, std::string& result) {
   result = directory + "~ZOR." + slotChar;
 }
 
-int CopyWorkFile(int handle, const std::string& name) {
+namespace {
+// The message of a failed create: a read-only file 4, else 6.
+int createMessage(int error) { return error == dos::kAccessDenied ? 4 : 6; }
+
+// The whole open file as the new file `name`: the old file stays whole until the copy is
+// complete and then becomes `backup` when one is named.
+int copyWhole(int handle, const std::string& name, const std::string& backup) {
   std::int32_t length = LenFile(handle);
   FERROR() = 0;
-  int copy = YCREAT(name.c_str());
+  int error = 0;
+  int copy = dos::create(name, error);
   if (copy < 0) {
-    FERROR() = 0;
+    ErrMsg(createMessage(error));
+    return 1;
+  }
+  if (!backup.empty()) dos::keepBackup(copy, backup);
+  if (length < 0 ? (ErrMsg(7), 1) : CopyRange(handle, 0, length, copy, 0)) {
+    dos::discard(copy);
+    return 1;
+  }
+  dos::close(copy, error);
+  if (error) {
+    ErrMsg(error == 39 ? 9 : 8);
+    return 1;
+  }
+  return 0;
+}
+}  // namespace
+
+int CopyWorkFile(int handle, const std::string& name) { return copyWhole(handle, name, {}); }
+
+int ReserveWorkFile(int slot, std::string& name) {
+  WorkFileName(slot, name);
+  int error = 0;
+  int handle = dos::createWork(name, false, error);
+  if (handle < 0) {
     ErrMsg(6);
     return 1;
   }
-  int failed = length < 0 ? (ErrMsg(7), 1) : CopyRange(handle, 0, length, copy, 0);
-  FCLOSE(copy);
-  FERROR() = 0;
-  if (failed) DeleteFile(name);
-  return failed;
+  dos::close(handle, error);
+  return 0;
+}
+
+std::string BackupName(const std::string& name) {
+  if (upper(extensionOf(name)) == ".BAK") return {};
+  // The name as it stands on the disk, so the backup keeps its letter case.
+  std::string onDisk = dos::exists(name) ? dos::hostPath(name) : name;
+  std::string backup;
+  SetExtension(onDisk, ".BAK", backup, 1);
+  return backup;
 }
 
 int ReadBlock(int handle, void* buffer, std::int64_t position, std::uint32_t count) {
@@ -275,31 +315,91 @@ int RereadHeader() {
     return 1;
   }
   dm.file = std::move(file);
+  CheckWeight(static_cast<int>(dm.file.variables.size()));  // the variables may have changed
   return 0;
 }
 
-int ReadHeader(int copy, int handle, const std::string& name) {
+int CheckDataFile(int handle, std::vector<std::uint8_t>& bytes, zorfil::DataFile& file) {
+  if (readWhole(handle, bytes)) return 1;
+  if (zorfil::read(bytes, file)) {
+    ErrMsg(5);
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+// The checked bytes as a new work file of slot 3 (a free name when that one is taken).
+int newWorkFile(const std::vector<std::uint8_t>& bytes) {
   auto& dm = DM();
-  if (copy) setCurrentName(name);
   WorkFileName(kWorkSlot, dm.workName);
-  int failed = CopyWorkFile(handle, dm.workName);
-  FCLOSE(handle);
-  FERROR() = 0;
-  if (failed) return 1;
-  int checked = -1;
-  if (OpenCheck(checked, dm.workName, zorfil::Kind::RAWDAT)) {
+  int error = 0;
+  int handle = dos::createWork(dm.workName, true, error);
+  if (handle < 0) {
+    ErrMsg(6);
+    return 1;
+  }
+  if (WriteBlock(handle, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()))) {
+    dos::close(handle, error);
     DeleteFile(dm.workName);
     return 1;
   }
-  FCLOSE(checked);
+  dm.workHandle = handle;
+  return 0;
+}
+}  // namespace
+
+int ReadHeader(int copy, int handle, const std::string& name) {
+  auto& dm = DM();
+  // Nothing is copied before the whole file has been read and found sound.
+  std::vector<std::uint8_t> bytes;
+  zorfil::DataFile file;
+  int failed = CheckDataFile(handle, bytes, file);
+  FCLOSE(handle);
   FERROR() = 0;
-  dm.workHandle = openReadWrite(dm.workName);
-  if (dm.workHandle < 0 || RereadHeader()) {
-    CloseWorkFile();
-    return 1;
-  }
+  if (failed) return 1;
+  CloseWorkFile();
+  if (newWorkFile(bytes)) return 1;
+  if (copy) setCurrentName(name);
+  dm.file = std::move(file);
+  CheckWeight(static_cast<int>(dm.file.variables.size()));
+  dos::keepWork(dm.workName, false);
   ZOR().dataFileState = 3;
   dm.saved = true;
+  return 0;
+}
+
+int RecoverWorkFile() {
+  auto& dm = DM();
+  std::string stray;
+  WorkFileName(kWorkSlot, stray);
+  if (!dos::exists(stray) || dos::isDirectory(stray)) return 1;
+  int handle = YOPEN(stray.c_str());
+  FERROR() = 0;
+  if (handle < 0) return 1;
+  std::vector<std::uint8_t> bytes;
+  zorfil::DataFile file;
+  std::uint8_t first[8] = {};
+  bool ours = freadHost(handle, 0, first, sizeof first) == sizeof first &&
+              !zorfil::checkKind(first, zorfil::Kind::RAWDAT) && readWhole(handle, bytes) == 0 &&
+              !zorfil::read(bytes, file);
+  FCLOSE(handle);
+  FERROR() = 0;
+  if (!ours) return 1;  // not a data file: left alone, the work file goes elsewhere
+  std::string question = " Unsaved work of an earlier run is in " + stray + ". Load it?";
+  if (question.size() > 78) question = " Unsaved work of an earlier run is in " + stray.substr(namePart(stray)) + ". Load it?";
+  if (ASKYES(question.c_str(), static_cast<int>(question.size())) != 1) return 1;
+  // The earlier work file itself becomes the work file; it has no data-file name yet.
+  CloseWorkFile();
+  dm.workName = stray;
+  dm.workHandle = openReadWrite(stray);
+  if (dm.workHandle < 0) return 1;
+  dos::keepWork(stray, true);
+  dm.file = std::move(file);
+  CheckWeight(static_cast<int>(dm.file.variables.size()));
+  setCurrentName("");
+  ZOR().dataFileState = 3;
+  dm.saved = false;
   return 0;
 }
 
@@ -310,6 +410,7 @@ int WriteWorkFile() {
     ErrMsg(0);
     return 1;
   }
+  CheckWeight(static_cast<int>(dm.file.variables.size()));
   if (WriteBlock(dm.workHandle, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()))) return 1;
   int error = 0;
   dos::seek(dm.workHandle, static_cast<std::int64_t>(bytes.size()), 0, error);
@@ -318,8 +419,13 @@ int WriteWorkFile() {
     ErrMsg(8);
     return 1;
   }
-  dm.saved = false;
+  MarkChanged();
   return 0;
+}
+
+void MarkChanged() {
+  DM().saved = false;
+  dos::keepWork(DM().workName, true);
 }
 
 int AdoptFile(int handle, const std::string& name) {
@@ -347,7 +453,7 @@ int AdoptFile(int handle, const std::string& name) {
     return 1;
   }
   ZOR().dataFileState = state;
-  dm.saved = false;
+  MarkChanged();
   return 0;
 }
 
@@ -441,22 +547,17 @@ void CloseWorkFile() {
   ZOR().dataFileState = 1;
 }
 
-int KeepBackup(const std::string& name) {
-  std::string backup;
-  SetExtension(name, ".BAK", backup, 1);
-  if (upper(extensionOf(name)) == ".BAK") {
-    DeleteFile(name);
-    return 0;
-  }
-  DeleteFile(backup);
-  return FileExists(name) ? RenameOrCopy(name, backup) : 0;
-}
-
 int SaveFile() {
   auto& dm = DM();
   std::string name = currentName();
-  if (KeepBackup(name) || CopyWorkFile(dm.workHandle, name)) return 1;
+  if (name.empty()) return SaveFileAs();  // recovered work has no name yet
+  if (dos::readOnly(name)) {
+    ErrMsg(4);
+    return 1;
+  }
+  if (copyWhole(dm.workHandle, name, BackupName(name))) return 1;
   dm.saved = true;
+  dos::keepWork(dm.workName, false);
   ErrMsg(38);
   return 0;
 }
@@ -470,14 +571,16 @@ int SaveFileAs() {
       ErrMsg(70);
       continue;
     }
-    if (SameFile(name, currentName())) return SaveFile();
+    if (!currentName().empty() && SameFile(name, currentName())) return SaveFile();
+    std::string backup;
     if (FileExists(name)) {
       if (ConfirmMsg(0) == 0) continue;
-      if (KeepBackup(name)) return 1;
+      backup = BackupName(name);
     }
-    if (CopyWorkFile(dm.workHandle, name)) return 1;
+    if (copyWhole(dm.workHandle, name, backup)) return 1;
     setCurrentName(name);
     dm.saved = true;
+    dos::keepWork(dm.workName, false);
     ErrMsg(38);
     return 0;
   }
@@ -490,8 +593,9 @@ int LoadFile() {
     if (int imported = LoadByExt(name); imported >= 0) return imported;
     int handle = -1;
     if (OpenCheck(handle, name, zorfil::Kind::RAWDAT)) continue;
-    CloseWorkFile();
-    return ReadHeader(1, handle, name);
+    // A damaged file is refused here and the loaded one stays.
+    if (ReadHeader(1, handle, name)) continue;
+    return 0;
   }
 }
 

@@ -36,11 +36,21 @@ int SetExtension(const std::string& name, const std::string& extension, std::str
 int SameFile(const std::string& a, const std::string& b);
 int FileExists(const std::string& name);
 void DeleteFile(const std::string& name);
-int RenameOrCopy(const std::string& from, const std::string& to);
+// Moves a finished file to its name (a copy where no rename can), the old file kept as
+// `backup` when one is named; the old file stays whole until the new one is in place.
+int RenameOrCopy(const std::string& from, const std::string& to, const std::string& backup = {});
 // "~ZOR" and the slot character ("0".."9", then "A"...) in the work-file directory.
 void WorkFileName(int slot, std::string& result);
-// Creates the file and copies the whole open file into it.
+// The slot's scratch file made exclusively and empty, for a feature to write its whole file
+// over: another name when the slot's name is taken (a user's file is never overwritten).
+// 1 after message 6.
+int ReserveWorkFile(int slot, std::string& name);
+// Creates the file and copies the whole open file into it; the old file under the name stays
+// whole until the copy is complete.
 int CopyWorkFile(int handle, const std::string& name);
+// The ".BAK" name that keeps the previous version of a data file ("" for a ".BAK" file),
+// in the letter case of the file on the disk.
+std::string BackupName(const std::string& name);
 
 int ReadBlock(int handle, void* buffer, std::int64_t position, std::uint32_t count);
 int WriteBlock(int handle, const void* buffer, std::int64_t position, std::uint32_t count);
@@ -49,9 +59,17 @@ int MoveRange(int handle, std::int64_t from, std::int64_t to, std::int64_t count
 
 // Opens the file read-only and checks its magic and kind (messages 1 to 5).
 int OpenCheck(int& handle, const std::string& name, zorfil::Kind kind);
-// Makes the open file the current one: copied to the work file (copy set: it also becomes
-// the current data-file name), the header and records read from there.
+// The whole open file read and checked (message 7 for a read failure, 5 for a damaged file).
+int CheckDataFile(int handle, std::vector<std::uint8_t>& bytes, zorfil::DataFile& file);
+// Makes the open file the current one once it has been read whole and found sound: the
+// previous work file goes, the bytes become a new work file (copy set: the name becomes the
+// current data-file name). The handle is closed. A failure keeps the previous work file.
 int ReadHeader(int copy, int handle, const std::string& name);
+// A work file of slot 3 left by a run that was killed: offered back at start; yes makes it
+// the work file (unsaved, without a data-file name). 0 when it was taken.
+int RecoverWorkFile();
+// The work file differs from the data file now (it is kept if the program is killed).
+void MarkChanged();
 int RereadHeader();
 // Closes and deletes the work file and makes the named complete file the new work file (the
 // features that build a whole new file); the data-file name stays.
@@ -78,8 +96,6 @@ void CloseWorkFile();
 int LoadFile();
 int SaveFile();
 int SaveFileAs();
-// The old file named by `name` becomes its ".BAK" (a ".BAK" name is simply deleted).
-int KeepBackup(const std::string& name);
 
 // A variable name from a text: 0 and the 8-character upper-case name, 1 when refused.
 int NameFromText(const std::string& text, std::string& result);

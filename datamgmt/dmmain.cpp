@@ -71,7 +71,8 @@ bool offerSave() {
   if (!loaded() || DM().saved) return true;
   int answer = AskSave(0);
   if (answer == -1) return false;
-  if (answer == 1) SaveFileAs();
+  // Esc in the name box, or a save that failed, keeps the program and the changes.
+  if (answer == 1 && SaveFileAs() != 0) return false;
   return true;
 }
 
@@ -152,7 +153,7 @@ int headerItem() {
   std::string text = zorfil::padded(dm.file.headerText, zorfil::kHeaderText);
   if (HeaderLineEdit(10, " Header line: ", text, zorfil::kHeaderText) && text != zorfil::padded(dm.file.headerText, zorfil::kHeaderText)) {
     dm.file.headerText = text;
-    if (RewriteHeaderText() == 0) dm.saved = false;
+    if (RewriteHeaderText() == 0) MarkChanged();
   }
   return kStay;
 }
@@ -454,7 +455,7 @@ void DataMain() {
   if (switched) NewScreen();
   NORMAL();
   CLSSUB(1, 1, 80, LINEND(0));
-  ReopenDataFile();
+  if (RecoverWorkFile() != 0) ReopenDataFile();
   if (loaded()) PendingSelection();  // the selection file the previous program left in force
   if (loaded()) showGrid();
   MenuBar();

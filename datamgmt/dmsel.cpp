@@ -7,6 +7,7 @@
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/lineed.h"
+#include "platform/dos.h"
 #include "library/expcmp.h"
 #include "library/filmem.h"
 #include "library/scrutil.h"
@@ -30,8 +31,11 @@ std::string& selectionText() {
 namespace {
 
 std::string selectionName() {
+  // The field may come blank-padded from the configuration file.
   const char* name = ZOR().selectionFileName;
-  return std::string(name, strnlen(name, sizeof ZOR().selectionFileName));
+  std::string text(name, strnlen(name, sizeof ZOR().selectionFileName));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 void setSelectionName(const std::string& name) {
@@ -133,11 +137,16 @@ int LoadSelection(const std::string& name) {
 }
 
 int SaveSelection(const std::string& name) {
+  if (includ().rec.m <= 1) {  // no condition: never written over a file
+    ErrMsg(39);
+    return 1;
+  }
   FERROR() = 0;
   int handle = YCREAT(name.c_str());
+  int error = FERROR();
+  FERROR() = 0;
   if (handle < 0) {
-    FERROR() = 0;
-    ErrMsg(6);
+    ErrMsg(error == platform::dos::kAccessDenied ? 4 : 6);
     return 1;
   }
   basic::SelFileHead head;
@@ -153,11 +162,11 @@ int SaveSelection(const std::string& name) {
         return true;
       },
       head, includ().rec);
-  FCLOSE(handle);
-  FERROR() = 0;
-  if (failed) {
-    DeleteFile(name);
-    ErrMsg(8);
+  int error2 = 0;
+  if (failed) platform::dos::discard(handle);  // the file under the name stays as it was
+  else platform::dos::close(handle, error2);
+  if (failed || error2) {
+    if (error2) ErrMsg(error2 == 39 ? 9 : 8);
     return 1;
   }
   setSelectionName(name);
@@ -194,7 +203,6 @@ void saveAs() {
     }
     if (FileExists(name) && !SameFile(name, selectionName())) {
       if (!ConfirmMsg(0)) continue;
-      DeleteFile(name);
     }
     break;
   }

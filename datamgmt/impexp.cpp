@@ -537,11 +537,12 @@ int keepResult(const std::string& scratch, std::string& name, const char* extens
       ErrMsg(70);
       continue;
     }
+    std::string backup;
     if (FileExists(name)) {
       if (ConfirmMsg(0) == 0) continue;
-      if (KeepBackup(name)) continue;
+      backup = BackupName(name);
     }
-    if (RenameOrCopy(scratch, name)) continue;
+    if (RenameOrCopy(scratch, name, backup)) continue;
     return 0;
   }
 }

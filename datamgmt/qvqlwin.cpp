@@ -70,31 +70,22 @@ bool looksLikeText(const std::string& s) {
   return odd * 20 <= s.size();
 }
 
-// Writes the text through a temporary file in the same directory; the old file becomes its
-// ".BAK" only when the new one is complete. 1 after the message.
+// Writes the text as a whole new file (the old file stays until the new one is complete, then
+// becomes its ".BAK"). 1 after the message.
 int writeProgramFile(const std::string& name, const std::string& text) {
-  std::string temporary = name + ".~tm", backup;
+  std::string backup;
   SetExtension(name, ".BAK", backup, 1);
   int error = 0;
-  platform::dos::remove(temporary);
-  int handle = platform::dos::create(temporary, error);
-  if (handle < 0) return ErrMsg(6), 1;
+  int handle = platform::dos::create(name, error);
+  if (handle < 0) return ErrMsg(error == platform::dos::kAccessDenied ? 4 : 6), 1;
+  if (!SameFile(name, backup)) platform::dos::keepBackup(handle, backup);
   std::uint32_t wrote = platform::dos::write(handle, text.data(), static_cast<std::uint32_t>(text.size()), error);
-  int closeError = 0;
-  platform::dos::close(handle, closeError);
-  if (error || closeError || wrote != text.size()) {
-    platform::dos::remove(temporary);
-    return ErrMsg(wrote != text.size() && !error ? 9 : 8), 1;
+  if (error || wrote != text.size()) {
+    platform::dos::discard(handle);
+    return ErrMsg(error ? 8 : 9), 1;
   }
-  bool isBackup = SameFile(name, backup);
-  if (!isBackup && platform::dos::exists(name) && platform::dos::replace(name, backup) != 0) {
-    platform::dos::remove(temporary);
-    return ErrMsg(8), 1;
-  }
-  if (platform::dos::replace(temporary, name) != 0) {
-    platform::dos::remove(temporary);
-    return ErrMsg(8), 1;
-  }
+  platform::dos::close(handle, error);
+  if (error) return ErrMsg(error == 39 ? 9 : 8), 1;
   return 0;
 }
 

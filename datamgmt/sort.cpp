@@ -93,7 +93,7 @@ void SortCases(zorfil::DataFile& file, const std::vector<SortKey>& keys) {
 
 int ReplaceWorkFile(const zorfil::DataFile& file) {
   std::string scratch;
-  WorkFileName(kScratchSlot, scratch);
+  if (ReserveWorkFile(kScratchSlot, scratch)) return 1;
   if (auto error = zorfil::writeFile(file, scratch)) {
     DeleteFile(scratch);
     if (error.fault == zorfil::Fault::Io) {

@@ -7,6 +7,7 @@
 
 #include "datamgmt/create.h"
 #include "datamgmt/dmfile.h"
+#include "datamgmt/dmsel.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/dmsel.h"
 #include "datamgmt/lineed.h"
@@ -298,6 +299,7 @@ int StandardizeFile(int mode) {
   Choice choice;
   if (!chooseWindow(mode == 2 ? " Standardize " : " Replace MD ", true, choice)) return 0;
   zorfil::DataFile f = DM().file;
+  CheckWeight(static_cast<int>(f.variables.size()));
   int weight = choice.weight && ZOR().weightVariable > 0 ? ZOR().weightVariable : 0;
   int zero = StandardizeData(f, mode, chosenCases(f, choice), choice.variables, weight);
   if (ReplaceWorkFile(f)) return 0;

@@ -169,7 +169,7 @@ int ReplaceTextValues(const AlphaCopy& copy) {
     file = std::move(before);
     return 1;
   }
-  DM().saved = false;
+  MarkChanged();
   return 0;
 }
 

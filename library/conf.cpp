@@ -190,9 +190,9 @@ void writeConfiguration(const std::string& path, bool installer) {
   else z.streamMode = static_cast<std::int16_t>(z.streamMode & ~3);
 
   FERROR() = 0;
-  const std::string temporary = path + ".tmp";
   ENDFIL(8);
-  int h = YCREAT(temporary.c_str());
+  // A new file that takes the name only when it is complete (at its close).
+  int h = YCREAT(path.c_str());
   if (h < 0) {
     FERROR() = 0;
     return;
@@ -248,9 +248,11 @@ void writeConfiguration(const std::string& path, bool installer) {
     }
     return 0;
   };
-  bool failed = records() != 0;
+  if (records() != 0) {
+    dos::discard(DISK().handle(8));
+    DISK().setHandle(8, -1);
+  }
   ENDFIL(8);
-  if (failed || dos::replace(temporary, path) != 0) dos::remove(temporary);
   FERROR() = 0;
 }
 

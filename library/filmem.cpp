@@ -192,7 +192,17 @@ void openUnit(int unit, const char* field40, Opener opener) {
 }  // namespace
 
 void ENDOPN(int unit, const char* field40) { openUnit(unit, field40, YOPEN); }
-void CREATF(int unit, const char* field40) { openUnit(unit, field40, YCREAT); }
+// The report file (6) and the key stream (9) are written as they go and stay open across
+// the suite's programs, so they are made in place; every other unit's file is a whole file.
+void CREATF(int unit, const char* field40) {
+  if (unit != 6 && unit != 9) return openUnit(unit, field40, YCREAT);
+  openUnit(unit, field40, [](const char* name) {
+    int err = 0;
+    int h = dos::createStream(name, err);
+    record(err);
+    return h;
+  });
+}
 
 void ENDFIL(int unit) {
   if (IU19(unit)) return;

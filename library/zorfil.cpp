@@ -402,6 +402,7 @@ Error Parser::longLabels() {
     if (seen[n]) return damaged(numbered("two long labels for variable ", n));
     seen[n] = true;
     f_.variables[n - 1].longLabel = text(layout_.areasAt + pos + 3, std::min(len, kLabelKept));
+    if (len > kLabelKept) f_.variables[n - 1].wholeLongLabel = text(layout_.areasAt + pos + 3, len);
     pos += 3 + len;
   }
   return {};
@@ -413,7 +414,7 @@ Error Parser::valueLabelBlocks() {
   std::int64_t previous = 0;
   for (int i = 0; i <= v_; ++i) {
     std::int64_t o = le32(at(section(7) + 4 * i));
-    if ((i == 0 && o != 0) || o < previous || (i == v_ && o != siz_.l2))
+    if ((i == 0 && o != 0) || o < previous || o > siz_.l2 || (i == v_ && o != siz_.l2))
       return damaged(numbered("long value-label offset out of order at entry ", i + 1));
     if (o - previous > kMaxLabelBytes)
       return damaged(numbered("more than 32,400 bytes of long value labels for variable ", i));
@@ -423,7 +424,7 @@ Error Parser::valueLabelBlocks() {
         const std::uint8_t* e = at(layout_.valueLabelsAt + pos);
         if (o - pos < 5 || 5 + e[4] > o - pos)
           return damaged(numbered("a long value label runs past the block of variable ", i));
-        labels_[i - 1][pos - previous] = text(layout_.valueLabelsAt + pos + 5, std::min<int>(e[4], kLabelKept));
+        labels_[i - 1][pos - previous] = text(layout_.valueLabelsAt + pos + 5, e[4]);
         pos += 5 + e[4];
       }
     }
@@ -458,7 +459,8 @@ Error Parser::textValues() {
         auto found = labels_[i].find(labelAt);
         if (found == labels_[i].end())
           return damaged(numbered("a text value of variable ", i + 1) + " points at no long value label");
-        t.label = found->second;
+        t.label = found->second.substr(0, kLabelKept);
+        if (found->second.size() > static_cast<std::size_t>(kLabelKept)) t.wholeLabel = found->second;
       }
       f_.variables[i].textValues.push_back(std::move(t));
     }
@@ -542,6 +544,7 @@ Error checkForWrite(const DataFile& f) {
     std::string which = numbered(" of variable ", i + 1);
     if (var.name.size() > static_cast<std::size_t>(kNameLength)) return limit("name longer than 8" + which);
     if (var.longLabel.size() > static_cast<std::size_t>(kLabelKept)) return limit("long label longer than 40" + which);
+    if (var.wholeLongLabel.size() > static_cast<std::size_t>(kLabelMax)) return limit("long label longer than 255" + which);
     if (f.kind != Kind::RAWDAT) continue;
     if (var.missing.width() != f.width) return limit("missing-data code of the wrong width" + which);
     if (var.textValues.size() > static_cast<std::size_t>(kMaxTextValues)) return limit(kTooManyValueLabels);
@@ -556,7 +559,8 @@ Error checkForWrite(const DataFile& f) {
       if (t.text.size() > static_cast<std::size_t>(kTextLength)) return limit("a text value longer than 8" + which);
       if (t.label) {
         if (t.label->size() > static_cast<std::size_t>(kLabelKept)) return limit("long value label longer than 40" + which);
-        labelBytes += 5 + static_cast<std::int64_t>(t.label->size());
+        if (t.wholeLabel.size() > static_cast<std::size_t>(kLabelMax)) return limit("long value label longer than 255" + which);
+        labelBytes += 5 + static_cast<std::int64_t>(labelToWrite(*t.label, t.wholeLabel).size());
       }
     }
     if (labelBytes > kMaxLabelBytes) return limit("more than 32,400 bytes of long value labels" + which);
@@ -598,15 +602,27 @@ struct Areas {
   std::vector<std::uint8_t> l0, l1, l2, counts, offsets, labelOffsets;
 };
 
+}  // namespace
+
+std::string_view labelToWrite(const std::string& shown, const std::string& whole) {
+  if (whole.size() > shown.size() && whole.compare(0, shown.size(), shown) == 0 &&
+      shown.size() == static_cast<std::size_t>(kLabelKept))
+    return whole;
+  return shown;
+}
+
+namespace {
+
 Areas buildAreas(const DataFile& f) {
   Areas a;
   int i = 0;
   for (const auto& var : f.variables) {
     ++i;
     if (!var.longLabel.empty()) {
+      std::string_view label = labelToWrite(var.longLabel, var.wholeLongLabel);
       put16(a.l0, i);
-      a.l0.push_back(static_cast<std::uint8_t>(var.longLabel.size()));
-      a.l0.insert(a.l0.end(), var.longLabel.begin(), var.longLabel.end());
+      a.l0.push_back(static_cast<std::uint8_t>(label.size()));
+      a.l0.insert(a.l0.end(), label.begin(), label.end());
     }
   }
   std::int64_t blockStart = 0;
@@ -623,9 +639,10 @@ Areas buildAreas(const DataFile& f) {
         continue;
       }
       put16(a.l1, static_cast<std::int32_t>(static_cast<std::int64_t>(a.l2.size()) - blockStart));
+      std::string_view label = labelToWrite(*t.label, t.wholeLabel);
       putValue(a.l2, t.code);
-      a.l2.push_back(static_cast<std::uint8_t>(t.label->size()));
-      a.l2.insert(a.l2.end(), t.label->begin(), t.label->end());
+      a.l2.push_back(static_cast<std::uint8_t>(label.size()));
+      a.l2.insert(a.l2.end(), label.begin(), label.end());
     }
   }
   put32(a.labelOffsets, static_cast<std::int32_t>(a.l2.size()));
@@ -763,17 +780,12 @@ Error readFile(const std::string& path, DataFile& out) {
   return read(bytes, out);
 }
 
-Error writeFile(const DataFile& data, const std::string& path) {
+Error writeFile(const DataFile& data, const std::string& path, const std::string& backup) {
   std::vector<std::uint8_t> bytes;
   if (Error e = write(data, bytes)) return e;
-  std::string temporary = path + ".~tm";
-  DosFile file(temporary, true);
-  if (file.error) return ioError(file.error);
-  bool written = file.writeAll(bytes);
-  if (!file.close() || !written || dos::replace(temporary, path) != 0) {
-    dos::remove(temporary);
-    return {Fault::Io, " Internal write error "};
-  }
+  int error = dos::writeWhole(path, bytes.data(), bytes.size(), backup);
+  if (error == dos::kAccessDenied && dos::readOnly(path)) return ioError(error);
+  if (error) return {Fault::Io, " Internal write error ", error};
   return {};
 }
 

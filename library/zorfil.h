@@ -29,6 +29,7 @@ inline constexpr int kMaxVariables = 300;
 inline constexpr int kMaxTextValues = 2200;        // a variable's table
 inline constexpr int kMaxLabelBytes = 32400;       // a variable's long value-label block
 inline constexpr int kLabelKept = 40;              // label characters written and kept
+inline constexpr int kLabelMax = 255;              // a label read from a file
 inline constexpr int kMaxCaseName = 20;
 inline constexpr int kHeaderText = 80;
 inline constexpr int kNameLength = 8;
@@ -81,7 +82,11 @@ struct TextValue {
   Value code{};                                    // always 4 bytes wide
   std::string text{};                              // 8 characters, blank-padded
   std::optional<std::string> label{};              // long value label (at most 40 kept)
+  std::string wholeLabel{};                        // as read, when longer than 40
 };
+
+// The label to write: the whole one read from the file while the shown 40 are unchanged.
+std::string_view labelToWrite(const std::string& shown, const std::string& whole);
 
 struct Variable {
   std::string name = std::string(kNameLength, ' ');
@@ -90,7 +95,8 @@ struct Variable {
   Value missing = Value::ofDouble(-9999.0, 4);     // raw data: missing-data code
   Value mean = Value::ofDouble(0.0, 4);            // matrix: the variable's mean
   std::int16_t sourceNumber = 0;                   // matrix: number in the source data file
-  std::string longLabel;                           // empty: none
+  std::string longLabel;                           // empty: none (at most 40 kept)
+  std::string wholeLongLabel;                      // as read, when longer than 40
   std::vector<TextValue> textValues;               // in file order
   int sharedTable = 0;                             // m: uses variable m's table (count -m)
 
@@ -181,6 +187,8 @@ Error readFileHeader(const std::string& path, DataFile& out);
 Error write(const DataFile& file, std::vector<std::uint8_t>& out);
 Error readFile(const std::string& path, DataFile& out);
 // Writes through a temporary file renamed over the name, so a failure leaves no short file.
-Error writeFile(const DataFile& file, const std::string& path);
+// The whole file written beside `path` and renamed over it (the old file stays whole until
+// then); with `backup` the old file is kept under that name too.
+Error writeFile(const DataFile& file, const std::string& path, const std::string& backup = {});
 
 }  // namespace zor::zorfil

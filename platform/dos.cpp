@@ -4,6 +4,9 @@
 #include "platform/printer.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -14,7 +17,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
 
 namespace zor::platform::dos {
 
@@ -111,21 +118,31 @@ int openPrinter(int port, int& error) {
 }
 }  // namespace
 
-int open(const std::string& name, int mode, int& error) {
-  if (int port = printer::portOfDevice(name); port >= 0) return openPrinter(port, error);
-  int err = 0;
-  std::string path = hostPath(name, &err);
-  if (err) {
-    error = err;
-    return -1;
+namespace {
+// The host path of a name to open, or false with the handle to return: a printer device's,
+// or -1 for a name without a host path.
+bool fileName(const std::string& name, std::string& path, int& handle, int& error) {
+  if (int port = printer::portOfDevice(name); port >= 0) {
+    handle = openPrinter(port, error);
+    return false;
   }
-  int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  int err = 0;
+  path = hostPath(name, &err);
+  if (!err) return true;
+  error = err;
+  handle = -1;
+  return false;
+}
+
+// Opens a host path as a file (a directory is refused with 5), DOS error in `error`.
+int openHost(const std::string& path, int flags, int& error) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = errorFromErrno(errno);
+    error = errno == ELOOP ? kAccessDenied : errorFromErrno(errno);
     if (error == kFileNotFound) {
       std::size_t slash = path.rfind('/');
-      if (slash != std::string::npos && slash > 0 && !isDirectory(path.substr(0, slash))) error = kPathNotFound;
+      if ((flags & O_CREAT) || (slash != std::string::npos && slash > 0 && !isDirectory(path.substr(0, slash))))
+        error = kPathNotFound;
     }
     return -1;
   }
@@ -138,23 +155,383 @@ int open(const std::string& name, int mode, int& error) {
   error = 0;
   return fd;
 }
+}  // namespace
+
+int open(const std::string& name, int mode, int& error) {
+  std::string path;
+  if (int handle = 0; !fileName(name, path, handle, error)) return handle;
+  int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
+  return openHost(path, flags, error);
+}
+
+// --- the registry a terminating signal cleans up ----------------------------------------
+// Fixed slots, so that the signal handler walks them without allocating.
+namespace {
+
+constexpr int kScratchSlots = 64;
+struct ScratchSlot {
+  volatile std::sig_atomic_t used;
+  volatile std::sig_atomic_t keep;
+  char path[PATH_MAX];
+};
+ScratchSlot scratchSlots[kScratchSlots];
+
+// Holds back the terminating signals while the registry or a rename sequence changes.
+class SignalHold {
+ public:
+  SignalHold() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGHUP, SIGTERM, SIGQUIT}) sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalHold() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+std::string absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+int registerScratch(const std::string& path, bool keep) {
+  std::string full = absolute(path);
+  if (full.size() >= PATH_MAX) return -1;
+  SignalHold hold;
+  for (int i = 0; i < kScratchSlots; ++i) {
+    if (scratchSlots[i].used) continue;
+    std::memcpy(scratchSlots[i].path, full.c_str(), full.size() + 1);
+    scratchSlots[i].keep = keep ? 1 : 0;
+    scratchSlots[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void forgetScratch(int slot) {
+  if (slot < 0 || slot >= kScratchSlots) return;
+  SignalHold hold;
+  scratchSlots[slot].used = 0;
+}
+
+int slotOf(const std::string& path) {
+  std::string full = absolute(path);
+  for (int i = 0; i < kScratchSlots; ++i)
+    if (scratchSlots[i].used && full == scratchSlots[i].path) return i;
+  return -1;
+}
+
+// A create() handle on its way to its name.
+struct PendingFile {
+  std::string temporary, target, backup;
+  int slot = -1;
+};
+std::map<int, PendingFile>& pendingFiles() {
+  static std::map<int, PendingFile> files;
+  return files;
+}
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void syncDirectory(const std::string& path) {
+  int fd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// A new file `base.XXXXXX`, created exclusively and never through a link.
+int createTemporary(const std::string& base, std::string& made) {
+  static unsigned counter = 0;
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u ^ (++counter * 40503u) ^
+                    static_cast<unsigned>(std::time(nullptr));
+    std::string tail;
+    for (int i = 0; i < 6; ++i) {
+      tail += kDigits[seed % 36];
+      seed = seed / 36 + counter * 7919u;
+    }
+    made = base + "." + tail;
+    int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Copies the file at `from` into the new exclusive file `to` (where no hard link can be made).
+bool copyInto(const std::string& from, int to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  return ok && ::fsync(to) == 0;
+}
+
+// The old file at `target` also under a new temporary name beside `backup`.
+bool linkBackup(const std::string& target, const std::string& backup, std::string& made) {
+  std::string probe;
+  int fd = createTemporary(backup, probe);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  if (::link(target.c_str(), probe.c_str()) == 0) {
+    made = probe;
+    return true;
+  }
+  fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0 && copyInto(target, fd);
+  ::close(fd);
+  if (!ok) {
+    ::unlink(probe.c_str());
+    return false;
+  }
+  made = probe;
+  return true;
+}
+
+// Renames the finished file `from` over `to`; the old `to`, when there is one and `backup` is
+// named, is linked beside `backup` first and moved over it after, so that no moment lacks
+// either copy. Runs with the terminating signals held.
+int placeOver(const std::string& from, const std::string& to, const std::string& backup, int fromSlot) {
+  struct stat old;
+  bool hadOld = ::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  std::string backupTemporary;
+  int backupSlot = -1;
+  if (hadOld && !backup.empty()) {
+    if (!linkBackup(to, backup, backupTemporary)) return kAccessDenied;
+    backupSlot = registerScratch(backupTemporary, false);
+    faultPoint("linked");
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int err = errno;
+    if (!backupTemporary.empty()) ::unlink(backupTemporary.c_str());
+    forgetScratch(backupSlot);
+    return errorFromErrno(err);
+  }
+  forgetScratch(fromSlot);
+  faultPoint("renamed");
+  syncDirectory(to);
+  if (!backupTemporary.empty()) {
+    forgetScratch(backupSlot);
+    if (::rename(backupTemporary.c_str(), backup.c_str()) != 0) ::unlink(backupTemporary.c_str());
+    faultPoint("backed-up");
+    syncDirectory(backup);
+  }
+  return 0;
+}
+
+// The steps that put a finished create() file under its name.
+int commit(int handle, PendingFile& file) {
+  SignalHold hold;
+  if (::fsync(handle) != 0) {
+    int err = errno;
+    ::close(handle);
+    return errorFromErrno(err);
+  }
+  faultPoint("synced");
+  struct stat old;
+  bool hadOld = ::stat(file.target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (hadOld) ::fchmod(handle, old.st_mode & 07777);
+  if (::close(handle) != 0) return errorFromErrno(errno);
+  return placeOver(file.temporary, file.target, hadOld ? file.backup : std::string(), file.slot);
+}
+
+}  // namespace
 
 int create(const std::string& name, int& error) {
-  if (int port = printer::portOfDevice(name); port >= 0) return openPrinter(port, error);
+  std::string path;
+  if (int handle = 0; !fileName(name, path, handle, error)) return handle;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)) {
+      error = kAccessDenied;
+      return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {  // a device such as /dev/null is written in place
+      int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      error = fd < 0 ? errorFromErrno(errno) : 0;
+      return fd;
+    }
+  }
+  std::string temporary;
+  int fd = createTemporary(path, temporary);
+  if (fd < 0) {
+    error = errorFromErrno(errno);
+    if (error == kFileNotFound) error = kPathNotFound;
+    return -1;
+  }
+  PendingFile pending{temporary, path, {}, registerScratch(temporary, false)};
+  pendingFiles()[fd] = std::move(pending);
+  faultPoint("created");
+  error = 0;
+  return fd;
+}
+
+int createStream(const std::string& name, int& error) {
+  std::string path;
+  if (int handle = 0; !fileName(name, path, handle, error)) return handle;
+  if (readOnly(path)) {
+    error = kAccessDenied;
+    return -1;
+  }
+  return openHost(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, error);
+}
+
+void keepBackup(int handle, const std::string& backup) {
+  auto found = pendingFiles().find(handle);
+  if (found == pendingFiles().end()) return;
+  int err = 0;
+  std::string path = hostPath(backup, &err);
+  if (!err) found->second.backup = path;
+}
+
+void discard(int handle) {
+  auto found = pendingFiles().find(handle);
+  if (found == pendingFiles().end()) {
+    if (handle >= 0) ::close(handle);
+    return;
+  }
+  PendingFile file = std::move(found->second);
+  pendingFiles().erase(found);
+  ::close(handle);
+  ::unlink(file.temporary.c_str());
+  forgetScratch(file.slot);
+}
+
+int replaceKeeping(const std::string& from, const std::string& to, const std::string& backup) {
+  int err = 0;
+  std::string a = hostPath(from, &err);
+  if (err) return err;
+  std::string b = hostPath(to, &err);
+  if (err) return err;
+  std::string kept;
+  if (!backup.empty()) {
+    kept = hostPath(backup, &err);
+    if (err) return err;
+  }
+  SignalHold hold;
+  return placeOver(a, b, kept, slotOf(a));
+}
+
+int writeWhole(const std::string& name, const void* bytes, std::size_t count, const std::string& backup) {
+  int error = 0;
+  int handle = create(name, error);
+  if (handle < 0) return error ? error : kAccessDenied;
+  if (!backup.empty()) keepBackup(handle, backup);
+  auto* p = static_cast<const char*>(bytes);
+  for (std::size_t done = 0; done < count;) {
+    auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(count - done, 1u << 30));
+    std::uint32_t put = write(handle, p + done, piece, error);
+    if (error || put != piece) {
+      discard(handle);
+      return error ? error : 39;  // disk full
+    }
+    done += piece;
+  }
+  close(handle, error);
+  return error;
+}
+
+bool readOnly(const std::string& name) {
+  int err = 0;
+  std::string path = hostPath(name, &err);
+  struct stat st;
+  return !err && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
+namespace {
+// "~ZOR.3" with n before its extension: "~ZOR1.3".
+std::string numberedName(const std::string& path, int n) {
+  std::size_t slash = path.rfind('/');
+  std::size_t point = path.rfind('.');
+  if (point == std::string::npos || (slash != std::string::npos && point < slash)) point = path.size();
+  return path.substr(0, point) + std::to_string(n) + path.substr(point);
+}
+}  // namespace
+
+int createWork(std::string& name, bool keep, int& error) {
   int err = 0;
   std::string path = hostPath(name, &err);
   if (err) {
     error = err;
     return -1;
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = errorFromErrno(errno);
-    if (error == kFileNotFound) error = kPathNotFound;
-    return -1;
+  std::string tried = path;
+  for (int n = 1; n <= 99; ++n) {
+    int fd = ::open(tried.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      registerScratch(tried, keep);
+      if (tried != path) name = numberedName(name, n - 1);
+      error = 0;
+      return fd;
+    }
+    if (errno != EEXIST) {
+      error = errorFromErrno(errno);
+      if (error == kFileNotFound) error = kPathNotFound;
+      return -1;
+    }
+    tried = numberedName(path, n);
   }
-  error = 0;
-  return fd;
+  error = kFileExists;
+  return -1;
+}
+
+void keepWork(const std::string& name, bool keep) {
+  int err = 0;
+  std::string path = hostPath(name, &err);
+  if (err) return;
+  int slot = slotOf(path);
+  if (slot >= 0) scratchSlots[slot].keep = keep ? 1 : 0;
+  else registerScratch(path, keep);
+}
+
+void removeScratch() {
+  for (auto& slot : scratchSlots) {
+    if (!slot.used || slot.keep) continue;
+    ::unlink(slot.path);
+    slot.used = 0;
+  }
+}
+
+void faultPoint(const char* step) {
+  const char* wanted = std::getenv("ZOR_FAULT_STEP");
+  if (!wanted || std::strcmp(wanted, step) != 0) return;
+  const char* sig = std::getenv("ZOR_FAULT_SIGNAL");
+  int number = sig && *sig ? std::atoi(sig) : SIGKILL;
+  ::raise(number);
 }
 
 int createNew(const std::string& name, int& error) {
@@ -177,6 +554,16 @@ int createNew(const std::string& name, int& error) {
 int flush(int handle) { return ::fsync(handle) == 0 ? 0 : errorFromErrno(errno); }
 
 int close(int handle, int& error) {
+  if (auto found = pendingFiles().find(handle); found != pendingFiles().end()) {
+    PendingFile file = std::move(found->second);
+    pendingFiles().erase(found);
+    error = commit(handle, file);
+    if (error) {
+      ::unlink(file.temporary.c_str());
+      forgetScratch(file.slot);
+    }
+    return error;
+  }
   if (handle < 0 || ::close(handle) != 0) {
     error = kInvalidHandle;
     return error;
@@ -220,6 +607,7 @@ std::uint32_t write(int handle, const void* data, std::uint32_t count, int& erro
     }
     done += static_cast<std::uint32_t>(n);
   }
+  if (done && pendingFiles().count(handle)) faultPoint("written");
   return done;
 }
 
@@ -239,7 +627,9 @@ int remove(const std::string& name) {
   std::string path = hostPath(name, &err);
   if (err) return err;
   if (isDirectory(path)) return kAccessDenied;
-  return ::unlink(path.c_str()) == 0 ? 0 : errorFromErrno(errno);
+  if (::unlink(path.c_str()) != 0) return errorFromErrno(errno);
+  forgetScratch(slotOf(path));
+  return 0;
 }
 
 int rename(const std::string& from, const std::string& to) {
@@ -250,7 +640,9 @@ int rename(const std::string& from, const std::string& to) {
   if (err) return err;
   struct stat st;
   if (::lstat(b.c_str(), &st) == 0) return kAccessDenied;
-  return ::rename(a.c_str(), b.c_str()) == 0 ? 0 : errorFromErrno(errno);
+  if (::rename(a.c_str(), b.c_str()) != 0) return errorFromErrno(errno);
+  forgetScratch(slotOf(a));
+  return 0;
 }
 
 int replace(const std::string& from, const std::string& to) {
@@ -259,7 +651,9 @@ int replace(const std::string& from, const std::string& to) {
   if (err) return err;
   std::string b = hostPath(to, &err);
   if (err) return err;
-  return ::rename(a.c_str(), b.c_str()) == 0 ? 0 : errorFromErrno(errno);
+  if (::rename(a.c_str(), b.c_str()) != 0) return errorFromErrno(errno);
+  forgetScratch(slotOf(a));
+  return 0;
 }
 
 bool exists(const std::string& name) {

@@ -24,10 +24,57 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/launch.h"
+#include "platform/signals.h"
 
 namespace zor::platform {
 
 namespace {
+
+// --- terminating signals and exit: the terminal given back ------------------------------
+// What leaving takes is prepared while the terminal is held, so that a signal handler only
+// writes it and restores the saved modes (both async-signal-safe).
+termios startModes{};
+bool haveStartModes = false;
+char leaveText[256];
+std::size_t leaveLength = 0;
+volatile std::sig_atomic_t terminalHeld = 0;
+
+void giveBackTerminal() {
+  if (!terminalHeld) return;
+  terminalHeld = 0;
+  if (leaveLength && ::write(1, leaveText, leaveLength) < 0) {
+    // the terminal may be gone; the modes are restored all the same
+  }
+  if (haveStartModes) ::tcsetattr(0, TCSANOW, &startModes);
+}
+
+void appendLeave(const char* text) {
+  if (!text || text == reinterpret_cast<char*>(-1)) return;
+  std::size_t n = std::strlen(text);
+  if (leaveLength + n >= sizeof leaveText) return;
+  std::memcpy(leaveText + leaveLength, text, n);
+  leaveLength += n;
+}
+
+// Before initscr: the modes to give back.
+void rememberTerminalModes() { haveStartModes = ::tcgetattr(0, &startModes) == 0; }
+
+// After initscr: mouse reporting off, attributes reset, cursor shown, the user's screen back.
+void holdTerminal() {
+  leaveLength = 0;
+  appendLeave("\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m");
+  appendLeave(tigetstr(const_cast<char*>("rmcup")));
+  appendLeave(tigetstr(const_cast<char*>("cnorm")));  // after the screen switch, which may restore modes
+  terminalHeld = 1;
+  installEndSignals(giveBackTerminal);
+  static bool atExitSet = false;
+  if (!atExitSet) std::atexit(giveBackTerminal);
+  atExitSet = true;
+}
+
+void releaseTerminal() { terminalHeld = 0; }
+
+// --- the terminal ---------------------------------------------------------------------
 
 volatile std::sig_atomic_t breakRequested = 0;
 void onInterrupt(int) { breakRequested = 1; }
@@ -182,6 +229,7 @@ class TerminalConsole : public Console {
   TerminalConsole() {
     std::setlocale(LC_ALL, "");
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    rememberTerminalModes();
     initscr();
     raw();
     noecho();
@@ -209,6 +257,7 @@ class TerminalConsole : public Console {
     std::fflush(stdout);
     curs_set(1);
     mouse_.present = true;
+    holdTerminal();
   }
 
   int terminalRows() const override { return LINES; }
@@ -334,11 +383,13 @@ class TerminalConsole : public Console {
     std::fflush(stdout);
     def_prog_mode();
     endwin();
+    releaseTerminal();
     std::signal(SIGINT, SIG_IGN);
   }
 
   void resume() override {
     reset_prog_mode();
+    terminalHeld = 1;
     std::signal(SIGINT, onInterrupt);
     std::fputs("\x1b[?1000h\x1b[?1002h\x1b[?1006h", stdout);
     std::fflush(stdout);
@@ -352,6 +403,7 @@ class TerminalConsole : public Console {
     std::fflush(stdout);
     curs_set(1);
     endwin();
+    releaseTerminal();
   }
 
   ~TerminalConsole() override { shutdown(); }

@@ -215,18 +215,22 @@ TEST_F(WorkFileTest, FullDiskGivesMessage23) {
   EXPECT_EQ(DISK().handle(2), -1);
 }
 
-TEST_F(WorkFileTest, ReservedReplacedAndDeletedAtTheEnd) {
+TEST_F(WorkFileTest, ReservedBesideAUsersFileAndDeletedAtTheEnd) {
   std::filesystem::create_directory("data");
   setField(ZOR().dataFileName, "data/f.zor");
   ZOR().workDirMode = 1;
+  // A file of the user's that carries the work-file name is never touched.
   TempDir::write("data/~zor.2", "old contents");
+  std::filesystem::create_symlink("elsewhere", "data/~zor1.2");
   ASSERT_EQ(NEWWRK(2, 200000), 0);
   EXPECT_EQ(DISK().position(2), 0);
+  EXPECT_EQ(fieldName(FILNAM().name[1]), "data/~zor2.2");
   struct stat st {};
-  ASSERT_EQ(::stat("data/~zor.2", &st), 0);
+  ASSERT_EQ(::stat("data/~zor2.2", &st), 0);
   EXPECT_GE(st.st_size, 200000);
   EXPECT_GE(static_cast<long long>(st.st_blocks) * 512, 200000);  // real space, not a sparse file
-  EXPECT_EQ(TempDir::read("data/~zor.2").substr(0, 3), std::string(3, '\0'));
+  EXPECT_EQ(TempDir::read("data/~zor2.2").substr(0, 3), std::string(3, '\0'));
+  EXPECT_FALSE(std::filesystem::exists("data/elsewhere"));
 
   // Again on the same unit: the open file is deleted and made anew.
   ASSERT_EQ(NEWWRK(2, 10), 0);
@@ -235,7 +239,8 @@ TEST_F(WorkFileTest, ReservedReplacedAndDeletedAtTheEnd) {
   EXPECT_TRUE(std::filesystem::exists("~zor.4"));
   ENDFIL(4);  // a closed work file is deleted too
   WRKEND();
-  EXPECT_FALSE(std::filesystem::exists("data/~zor.2"));
+  EXPECT_FALSE(std::filesystem::exists("data/~zor2.2"));
+  EXPECT_EQ(TempDir::read("data/~zor.2"), "old contents");
   EXPECT_FALSE(std::filesystem::exists("~zor.4"));
   EXPECT_EQ(DISK().handle(2), -1);
 }

@@ -179,6 +179,25 @@ TEST_F(Selection, PendingFileAtStart) {
   }
 }
 
+TEST_F(Selection, PendingNameWithItsPaddingOpensAndAnEmptyConditionIsNeverSaved) {
+  writeSel("sel1.SEL", 4, "V1<=21");
+  std::memset(ZOR().selectionFileName, ' ', sizeof ZOR().selectionFileName - 1);
+  std::memcpy(ZOR().selectionFileName, "sel1.SEL", 8);
+  ZOR().selectionState = 3;
+  EXPECT_EQ(datmgmt::PendingSelection(), 0);
+  EXPECT_TRUE(datmgmt::selectionActive());
+
+  // No condition in memory: save As over the file asks, then refuses to write.
+  const std::string before = TempDir::read("sel1.SEL");
+  includ() = INCLUD{};
+  type("asel1\ry");     // save As, the name, " File exists. Overwrite?" yes
+  type("\r ");          // the description, the message
+  type("\r");           // close the window
+  datmgmt::SelectCases(8, 30);
+  EXPECT_TRUE(shown(" Nothing to save - select not defined."));
+  EXPECT_EQ(TempDir::read("sel1.SEL"), before);
+}
+
 TEST_F(Selection, EnterSaveEditCycle) {
   type("eV1<22\ry");  // a condition entered: changed, applied
   type("ac\r\r ");    // saved, the description kept

@@ -169,12 +169,13 @@ TEST_F(MergeFeature, ByKeysIntoTheWorkFile) {
   type("two.zor\r");
   type("v");                    // Vars
   type("u");                    // Delete
-  type("m");                    // relational
-  type("12\r");                 // keys KEY and KEY, O.K.?
+  type("mm");                   // relational, relational hierarchical
+  type("mm12\r");               // round to relational, keys KEY and KEY, O.K.?
   type("y");
   EXPECT_EQ(datmgmt::MergeFiles(), 2);
   EXPECT_TRUE(shown(" Cannot merge file to itself."));
   EXPECT_TRUE(shown(" Merge variables "));
+  EXPECT_TRUE(shown("│ m - Mode:                 relational hierarchical  │"));  // a blank before the frame
   std::string work = TempDir::read(datmgmt::DM().workName);
   EXPECT_EQ(valueAt(work, 1, 1), 2.0);
   EXPECT_EQ(valueAt(work, 2, 3), 4.0);

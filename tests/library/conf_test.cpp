@@ -481,14 +481,16 @@ TEST_F(Conf, InstallerCopyHasNoUserMenuAndStatus1) {
 TEST_F(Conf, FailedWriteKeepsThePreviousFile) {
   const std::string previous = ConfFile().set(1, 1, "KEEP ME").word(13, 4).bytes();
   INPRI();
-  // The temporary file cannot be made.
+  // A link at the old temporary name is never written through.
   TempDir::write("conf_zor", previous);
-  std::filesystem::create_directory("conf_zor.tmp");
+  TempDir::write("target", "theirs");
+  std::filesystem::create_symlink("target", "conf_zor.tmp");
   OUT498();
-  EXPECT_EQ(TempDir::read("conf_zor"), previous);
+  EXPECT_EQ(TempDir::read("target"), "theirs");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("conf_zor")));
   EXPECT_EQ(FERROR(), 0);
   EXPECT_EQ(DISK().handle(8), -1);
-  std::filesystem::remove("conf_zor.tmp");
+  TempDir::write("conf_zor", previous);
 
   // The disk fills after two records.
   rlimit old{};
@@ -501,7 +503,10 @@ TEST_F(Conf, FailedWriteKeepsThePreviousFile) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(TempDir::read("conf_zor"), previous);
-  EXPECT_FALSE(std::filesystem::exists("conf_zor.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator("."))  // no temporary left
+    EXPECT_TRUE(entry.path().filename() == "conf_zor" || entry.path().filename() == "target" ||
+                entry.path().filename() == "conf_zor.tmp")
+        << entry.path();
   EXPECT_EQ(FERROR(), 0);
   EXPECT_EQ(DISK().handle(8), -1);
 

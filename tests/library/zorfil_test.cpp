@@ -302,14 +302,32 @@ TEST(Zorfil, ValuesAreBitPatterns) {
   EXPECT_EQ(var.textValues[0].code.bits(), 0xFFFFFFFCull);
 }
 
-TEST(Zorfil, LabelsLongerThanFortyAreCutOnReading) {
+TEST(Zorfil, LabelsLongerThanFortyAreShownCutAndWrittenBackWhole) {
   ZorFixture fx;
-  fx.vars = {{.name = "V", .longLabel = std::string(60, 'L'), .texts = {{1, "ONE", std::string(255, 'v')}}}};
+  const std::string labelA = std::string(20, 'a') + std::string(127, 'b');
+  fx.vars = {{.name = "V", .longLabel = std::string(60, 'L'),
+              .texts = {{1, "ONE", std::string(255, 'v')}, {2, "TWO", std::string(120, 'w')}}},
+             {.name = "W", .longLabel = labelA}};
+  const std::string original = fx.build();
   DataFile f;
-  Error e = read(bytesOf(fx.build()), f);
+  Error e = read(bytesOf(original), f);
   ASSERT_FALSE(e) << e.text;
   EXPECT_EQ(f.variables[0].longLabel, std::string(40, 'L'));
   EXPECT_EQ(f.variables[0].textValues[0].label.value_or(""), std::string(40, 'v'));
+  // Untouched labels go back whole; an edited one is written as edited.
+  std::vector<std::uint8_t> out;
+  ASSERT_FALSE(write(f, out));
+  EXPECT_EQ(stringOf(out), original);
+  f.variables[0].textValues[1].label = "edited";
+  f.variables[1].longLabel = std::string(39, 'a');
+  ASSERT_FALSE(write(f, out));
+  DataFile back;
+  ASSERT_FALSE(read(out, back));
+  EXPECT_EQ(back.variables[0].textValues[0].wholeLabel, std::string(255, 'v'));
+  EXPECT_EQ(back.variables[0].textValues[1].label.value_or(""), "edited");
+  EXPECT_EQ(back.variables[0].textValues[1].wholeLabel, "");
+  EXPECT_EQ(back.variables[1].longLabel, std::string(39, 'a'));
+  EXPECT_EQ(back.variables[0].wholeLongLabel, std::string(60, 'L'));
 }
 
 TEST(Zorfil, KindsAndTheOpenCheck) {
@@ -368,6 +386,7 @@ TEST(Zorfil, DamagedFilesAreRefused) {
       {"vlofs[0]", 1, "out of order"},
       {"vlofs[2]", 30, "out of order"},
       {"vlofs[4]", 1000, "out of order"},
+      {"vlofs[2]", 1 << 20, "out of order"},          // beyond the area before the last entry
       {"longlabel[1].var", 0, "long variable label for variable 0"},
       {"longlabel[1].var", 5, "long variable label for variable 5"},
       {"longlabel[1].var", 4, "two long labels"},
