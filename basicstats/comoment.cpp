@@ -257,18 +257,24 @@ void casewiseBlock(CaseTask& t, const double* x, const double* w, int n, int nv,
   }
   if (!(Wb != 0.0)) return;
   for (int i = 0; i < nv; ++i) t.bm[i] /= Wb;
-  // Column by column, so that the writes run along the block.
-  for (int i = 0; i < nv; ++i) {
-    double* d = t.d.data() + static_cast<std::size_t>(i) * kBlock;
-    double* wd = t.wd.data() + static_cast<std::size_t>(i) * kBlock;
-    const double m = t.bm[i], sh = shift[i];
-    double si = 0.0;
-    for (int r = 0; r < n; ++r) {
-      const double dv = (x[static_cast<std::size_t>(r) * nv + i] - sh) - m;
-      d[r] = dv;
-      wd[r] = w[r] * dv;
-      si += w[r] * dv;
+  // Into columns in tiles of 8 cases: the rows are read along, the columns written along.
+  for (int r0 = 0; r0 < n; r0 += 8) {
+    const int rn = std::min(8, n - r0);
+    for (int i = 0; i < nv; ++i) {
+      double* d = t.d.data() + static_cast<std::size_t>(i) * kBlock + r0;
+      double* wd = t.wd.data() + static_cast<std::size_t>(i) * kBlock + r0;
+      const double m = t.bm[i], sh = shift[i];
+      for (int q = 0; q < rn; ++q) {
+        const double dv = (x[static_cast<std::size_t>(r0 + q) * nv + i] - sh) - m;
+        d[q] = dv;
+        wd[q] = w[r0 + q] * dv;
+      }
     }
+  }
+  for (int i = 0; i < nv; ++i) {
+    const double* wd = t.wd.data() + static_cast<std::size_t>(i) * kBlock;
+    double si = 0.0;
+    for (int r = 0; r < n; ++r) si += wd[r];
     t.s[i] = si;
   }
   for (int i = 0; i < nv && n < kBlock; ++i) {
@@ -301,20 +307,29 @@ void pairwiseBlock(PairTask& t, const double* x, const unsigned char* valid, con
   for (auto* v : {&t.V, &t.Z, &t.WV, &t.WZ, &t.WQ}) ensure(*v, cells);
   t.c.assign(static_cast<std::size_t>(nv), 0.0);
   t.wsum.assign(static_cast<std::size_t>(nv), 0.0);
-  for (int i = 0; i < nv; ++i)
-    for (int r = 0; r < n; ++r) {
-      const std::size_t at = static_cast<std::size_t>(r) * nv + i;
-      const std::size_t col = static_cast<std::size_t>(i) * kBlock + r;
-      if (!valid[at]) {
-        t.V[col] = t.Z[col] = 0.0;
-        continue;
+  // Into columns in tiles of 8 cases, as in the casewise block.
+  for (int r0 = 0; r0 < n; r0 += 8) {
+    const int rn = std::min(8, n - r0);
+    for (int i = 0; i < nv; ++i) {
+      const std::size_t col = static_cast<std::size_t>(i) * kBlock + r0;
+      for (int q = 0; q < rn; ++q) {
+        const std::size_t at = static_cast<std::size_t>(r0 + q) * nv + i;
+        const bool ok = valid[at] != 0;
+        t.V[col + q] = ok ? 1.0 : 0.0;
+        t.Z[col + q] = ok ? (x[at] - mu[i]) / s[i] - shift[i] : 0.0;
       }
-      const double z = (x[at] - mu[i]) / s[i] - shift[i];
-      t.V[col] = 1.0;
-      t.Z[col] = z;
-      t.wsum[i] += w[r];
-      t.c[i] += w[r] * z;
     }
+  }
+  for (int i = 0; i < nv; ++i) {
+    const std::size_t base = static_cast<std::size_t>(i) * kBlock;
+    double ws = 0.0, c = 0.0;
+    for (int r = 0; r < n; ++r) {
+      ws += w[r] * t.V[base + r];
+      c += w[r] * t.Z[base + r];
+    }
+    t.wsum[i] = ws;
+    t.c[i] = c;
+  }
   for (int i = 0; i < nv; ++i) t.c[i] = t.wsum[i] != 0.0 ? t.c[i] / t.wsum[i] : 0.0;
   for (int i = 0; i < nv; ++i) {
     const std::size_t base = static_cast<std::size_t>(i) * kBlock;

@@ -19,7 +19,9 @@ done
 code=$("$bench" mdcode "$dir/missing.zor")
 cat "$dir"/*.zor >/dev/null   # into the page cache for both sides
 havepy=no
-python3 -c 'import numpy' 2>/dev/null && havepy=yes
+for py in python3 /usr/bin/python3; do
+  if "$py" -c 'import numpy' 2>/dev/null; then havepy=yes; break; fi
+done
 haveR=no
 command -v Rscript >/dev/null 2>&1 && haveR=yes
 
@@ -36,7 +38,7 @@ for job in casewise pairwise descr brkdwn sort; do
   read=$("$bench" time "$dir" "read:$file" "$runs")
   r=-; np=-
   [ $haveR = yes ] && r=$(Rscript "$root/bench/peers.R" "$dir" "$job" "$code" "$runs")
-  [ $havepy = yes ] && np=$(python3 "$root/bench/peers.py" "$dir" "$job" "$code" "$runs")
+  [ $havepy = yes ] && np=$("$py" "$root/bench/peers.py" "$dir" "$job" "$code" "$runs")
   ratio() { [ "$1" = - ] && echo - || echo "$1 $2" | awk '{printf "%.2f", $1 / $2}'; }
   printf '%-10s %-12s %9s %9s %7s %9s %7s %9s %9s\n' "$job" "$file" "$ours" "$r" "$(ratio "$r" "$ours")" \
     "$np" "$(ratio "$np" "$ours")" "$read" "$(ratio "$ours" "$read")"

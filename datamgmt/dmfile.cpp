@@ -1,6 +1,8 @@
 #include "datamgmt/dmfile.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -26,8 +28,8 @@ namespace dos = platform::dos;
 
 namespace {
 constexpr std::uint32_t kPiece = 32766;     // one transfer
-constexpr std::int64_t kRangePiece = 8192;  // one piece of a range copy or move
-constexpr std::int64_t kMostInMemory = std::int64_t{256} << 20;
+constexpr std::int64_t kRangePiece = std::int64_t{1} << 20;  // one piece of a range copy or move
+constexpr std::int64_t kMostInMemory = std::numeric_limits<std::int32_t>::max();
 
 struct NameBoxField {
   char text[41];
@@ -81,10 +83,13 @@ int openReadWrite(const std::string& name) {
 }
 
 // The whole open file into memory.
+// The whole work file in memory, as large as memory allows; the reads address files below
+// 2 GiB. A file beyond that, or memory that is not there, gives message 10.
 int readWhole(int handle, std::vector<std::uint8_t>& bytes) {
-  std::int32_t length = LenFile(handle);
+  int error = 0;
+  const std::int64_t length = dos::seek(handle, 0, 2, error);
   FERROR() = 0;
-  if (length < 0) {
+  if (error || length < 0) {
     ErrMsg(7);
     return 1;
   }
@@ -92,7 +97,12 @@ int readWhole(int handle, std::vector<std::uint8_t>& bytes) {
     ErrMsg(10);
     return 1;
   }
-  bytes.assign(static_cast<std::size_t>(length), 0);
+  try {
+    bytes.assign(static_cast<std::size_t>(length), 0);
+  } catch (const std::bad_alloc&) {
+    ErrMsg(10);
+    return 1;
+  }
   return ReadBlock(handle, bytes.data(), 0, static_cast<std::uint32_t>(length));
 }
 }  // namespace

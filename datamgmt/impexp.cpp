@@ -11,6 +11,7 @@
 #include "datamgmt/fldcnv.h"
 #include "datamgmt/sheethelp.h"
 #include "datamgmt/sort.h"
+#include "datamgmt/porfile.h"
 #include "datamgmt/vqdfil.h"
 #include "datamgmt/zogdat.h"
 #include "library/editln.h"
@@ -38,7 +39,7 @@ const char* const kLotusVariants[] = {"/1", "/2", "/Symf", "/3"};
 const char* const kLotusExtensions[] = {".WKS", ".WK1", ".WKR", ".WK3"};
 const char* const kDbaseVariants[] = {"/III+", "/IV"};
 
-bool built(int format) { return format == kZog || format == kVqd || format == kDbase || format == kAsciiFix || format == kAsciiFree; }
+bool built(int format) { return format == kZog || format == kSpss || format == kVqd || format == kDbase || format == kAsciiFix || format == kAsciiFree; }
 
 const char* yesNo(bool on) { return on ? "YES" : "NO "; }
 
@@ -576,7 +577,7 @@ int ImportFile(int format, const std::string& source) {
     return 1;
   }
   std::vector<FormatItem> items;
-  if (format != kZog && !importOptions(format, items)) return 1;
+  if (format != kZog && format != kSpss && !importOptions(format, items)) return 1;
   const auto& s = importSettings();
   std::string name = source;
   const char* extension = kExtensions[format - 1];
@@ -597,6 +598,7 @@ int ImportFile(int format, const std::string& source) {
   int failed = 0;
   switch (format) {
     case kZog: failed = ImportZog(handle, result); break;
+    case kSpss: failed = ImportPor(name, result); break;
     case kVqd: vqd = handle; break;
     case kDbase: failed = ImportDbf(handle, scratch, vqd); break;
     case kAsciiFix: failed = ImportFixed(handle, items, s.size, scratch, vqd); break;
@@ -604,8 +606,9 @@ int ImportFile(int format, const std::string& source) {
   }
   int options = (s.caseNames ? kImpCaseNames : 0) | (s.specificRange && format == kVqd ? kImpRanges : 0) |
                 (s.alphaMatch && format == kVqd ? kImpAlphaMatch : 0) | (s.textColumns ? kImpTextColumns : 0);
-  if (!failed && format != kZog) failed = ImportConvert(options, s.ranges, vqd, result);
-  if (vqd != handle && format != kZog) DropScratch(vqd, scratch);
+  const bool direct = format == kZog || format == kSpss;  // read into the data file itself
+  if (!failed && !direct) failed = ImportConvert(options, s.ranges, vqd, result);
+  if (vqd != handle && !direct) DropScratch(vqd, scratch);
   FCLOSE(handle);
   FERROR() = 0;
   if (failed) {
@@ -619,7 +622,7 @@ int ImportFile(int format, const std::string& source) {
 
 int ExportFile() {
   int format = formatMenu(" Export to: ", true);
-  if (format == 0 || (format != kZog && !exportOptions(format))) return 1;
+  if (format == 0 || (format != kZog && format != kSpss && !exportOptions(format))) return 1;
   const auto& s = exportSettings();
   if (format == kDbase) {
     int names = CheckAllNames(1);
@@ -632,11 +635,19 @@ int ExportFile() {
   std::string vqdName, resultName;
   WorkFileName(kExportVqd, vqdName);
   WorkFileName(kExportResult, resultName);
-  if (format == kZog) {
-    // Graph data is written from the data file itself, without an interchange file.
-    if (ExportZog(resultName)) return 1;
-    std::string kept = withExtension(currentName(), ".ZOG");
-    return keepResult(resultName, kept, ".ZOG", " Save exported file as: ", 17, true);
+  if (format == kZog || format == kSpss) {
+    // Graph data and portable files are written from the data file itself.
+    if (format == kSpss) {
+      const int names = CheckAllNames(2);
+      if (names != 0) {
+        if (names == 1) ErrMsg(74);
+        return 1;
+      }
+    }
+    if (format == kZog ? ExportZog(resultName) : ExportPor(resultName)) return 1;
+    const char* extension = format == kZog ? ".ZOG" : ".POR";
+    std::string kept = withExtension(currentName(), extension);
+    return keepResult(resultName, kept, extension, " Save exported file as: ", 17, true);
   }
   int options = (s.caseNames ? kExpCaseNames : 0) | (s.numerical ? kExpNumerical : 0) | (s.alpha ? kExpAlpha : 0) |
                 (s.labels ? kExpLabels : 0);

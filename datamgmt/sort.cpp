@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <string_view>
 
@@ -16,8 +17,10 @@
 #include "library/editln.h"
 #include "library/msgs.h"
 #include "library/noecho.h"
+#include "library/brkcap.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
+#include "platform/console.h"
 
 namespace zor::datmgmt {
 
@@ -37,58 +40,143 @@ zorfil::Value CodeOfCell(const zorfil::Value& value) {
 
 namespace {
 
-// A key's comparison, with the sorted text tables loaded once.
-struct KeyOrder {
-  SortKey key;
-  std::vector<zorfil::TextValue> table;
+// One case's key as a class (the more significant) and an unsigned word whose order is the
+// key's, and the case number it belongs to.
+struct Item {
+  std::uint64_t word;
+  std::int32_t at;
+  std::uint8_t cls;
+};
 
-  const zorfil::TextValue* text(const zorfil::Value& v) const { return zorfil::findByCode(table, CodeOfCell(v)); }
+// Numbers in order by value (-0 as +0), then every other pattern by its bits: class 0 or 1.
+Item numberItem(std::uint64_t bits, int width, std::int32_t at, std::uint8_t base) {
+  double x;
+  if (width == 8) {
+    std::memcpy(&x, &bits, 8);
+  } else {
+    float f;
+    const auto u = static_cast<std::uint32_t>(bits);
+    std::memcpy(&f, &u, 4);
+    x = f;
+  }
+  if (x != x) return {bits, at, static_cast<std::uint8_t>(base + 1)};
+  if (x == 0.0) x = 0.0;
+  std::uint64_t u;
+  std::memcpy(&u, &x, 8);
+  return {u >> 63 ? ~u : u | (std::uint64_t{1} << 63), at, base};
+}
 
-  int compare(const zorfil::DataFile& f, std::int32_t a, std::int32_t b) const {
-    int r = 0;
-    if (key.variable == 0) {
-      std::string x = f.caseName(a), y = f.caseName(b);
-      r = x < y ? -1 : (y < x ? 1 : 0);
-    } else {
-      zorfil::Value x = f.value(a, key.variable), y = f.value(b, key.variable);
-      const zorfil::TextValue* tx = key.alpha ? text(x) : nullptr;
-      const zorfil::TextValue* ty = key.alpha ? text(y) : nullptr;
-      if (tx && ty) {
-        r = tx->text < ty->text ? -1 : (ty->text < tx->text ? 1 : 0);
-      } else if (tx || ty) {
-        r = tx ? -1 : 1;  // values with a text before those without
-      } else {
-        r = CompareNumbers(x, y);
-      }
-    }
-    return key.descending ? -r : r;
+// Eight bytes of a text, the first the most significant.
+std::uint64_t bigEndian(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < 8; ++i) w = w << 8 | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
+  return w;
+}
+
+// Calls broken() every 64 Ki items; remembers a break.
+struct BreakPoll {
+  const std::function<bool()>& broken;
+  std::size_t count = 0;
+  bool stop = false;
+  bool operator()() {
+    if (!stop && (++count & 0xFFFF) == 0 && broken) stop = broken();
+    return stop;
   }
 };
 
+// Stable LSD radix sort of the items by word (16-bit digits, skipping the digits they all
+// share), then by class; false when broken off.
+bool radixSort(std::vector<Item>& v, BreakPoll& poll) {
+  std::vector<Item> tmp(v.size());
+  std::vector<std::size_t> count(65537);
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const Item& it : v) ++count[((it.word >> shift) & 0xFFFF) + 1];
+    if (std::any_of(count.begin(), count.end(), [&](std::size_t c) { return c == v.size(); })) continue;
+    for (std::size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
+    for (const Item& it : v) {
+      if (poll()) return false;
+      tmp[count[(it.word >> shift) & 0xFFFF]++] = it;
+    }
+    v.swap(tmp);
+  }
+  std::size_t classes[4] = {};
+  for (const Item& it : v) ++classes[it.cls + 1];
+  if (classes[1] == v.size() || classes[2] == v.size() || classes[3] == v.size()) return !poll.stop;
+  for (int c = 1; c < 4; ++c) classes[c] += classes[c - 1];
+  for (const Item& it : v) tmp[classes[it.cls]++] = it;
+  v.swap(tmp);
+  return !poll.stop;
+}
+
+// The items of one key (or of one 8-byte piece of the case names) in the current order.
+std::vector<Item> keyItems(const zorfil::DataFile& f, const SortKey& key, int piece,
+                           const std::vector<zorfil::TextValue>& table,
+                           const std::vector<std::int32_t>& order) {
+  std::vector<Item> items(order.size());
+  const auto length = static_cast<std::size_t>(f.recordLength());
+  const auto names = static_cast<std::size_t>(f.caseNameLength);
+  const int width = f.width == 8 ? 8 : 4;
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    const std::int32_t c = order[p];
+    const std::uint8_t* rec = f.records.data() + static_cast<std::size_t>(c - 1) * length;
+    Item it;
+    if (key.variable == 0) {
+      const std::size_t from = static_cast<std::size_t>(piece) * 8;
+      it = {bigEndian(reinterpret_cast<const char*>(rec) + from, std::min<std::size_t>(8, names - from)), c, 0};
+    } else {
+      const std::uint8_t* v = rec + names + static_cast<std::size_t>(key.variable - 1) * width;
+      std::uint64_t bits = 0;
+      for (int b = width - 1; b >= 0; --b) bits = bits << 8 | v[b];
+      const zorfil::TextValue* text =
+          key.alpha ? zorfil::findByCode(table, CodeOfCell(zorfil::Value::ofBits(bits, width))) : nullptr;
+      if (text)
+        it = {bigEndian(text->text.data(), text->text.size()), c, 0};
+      else
+        it = numberItem(bits, width, c, key.alpha ? 1 : 0);
+    }
+    if (key.descending) it.word = ~it.word, it.cls = static_cast<std::uint8_t>(2 - it.cls);
+    items[p] = it;
+  }
+  return items;
+}
+
 }  // namespace
 
-void SortCases(zorfil::DataFile& file, const std::vector<SortKey>& keys) {
-  std::vector<KeyOrder> orders;
-  for (const auto& key : keys) {
-    KeyOrder order{key, {}};
-    if (key.alpha && key.variable > 0) {
-      order.table = zorfil::sortedTextValues(textTableOf(file, key.variable));
-      for (auto& t : order.table) t.text = zorfil::padded(t.text, zorfil::kTextLength);
-    }
-    orders.push_back(std::move(order));
-  }
-  std::vector<std::int32_t> order(static_cast<std::size_t>(file.cases));
+std::vector<std::int32_t> SortOrder(const zorfil::DataFile& file, const std::vector<SortKey>& keys,
+                                    const SortProgress& progress) {
+  std::vector<std::int32_t> order(static_cast<std::size_t>(std::max(file.cases, 0)));
   std::iota(order.begin(), order.end(), 1);
-  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-    for (const auto& o : orders)
-      if (int r = o.compare(file, a, b)) return r < 0;
-    return false;
-  });
-  auto length = static_cast<std::size_t>(file.recordLength());
+  BreakPoll poll{progress.broken};
+  // Last key first: each stable pass keeps the order of the keys after it among its ties.
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+    if (progress.key) progress.key(*k);
+    std::vector<zorfil::TextValue> table;
+    if (k->alpha && k->variable > 0) {
+      table = zorfil::sortedTextValues(textTableOf(file, k->variable));
+      for (auto& t : table) t.text = zorfil::padded(t.text, zorfil::kTextLength);
+    }
+    const int pieces = k->variable == 0 ? (file.caseNameLength + 7) / 8 : 1;
+    for (int piece = pieces - 1; piece >= 0; --piece) {
+      std::vector<Item> items = keyItems(file, *k, piece, table, order);
+      if (!radixSort(items, poll)) return {};
+      for (std::size_t p = 0; p < items.size(); ++p) order[p] = items[p].at;
+    }
+    if (progress.broken && progress.broken()) return {};
+  }
+  return order;
+}
+
+void ReorderCases(zorfil::DataFile& file, const std::vector<std::int32_t>& order) {
+  const auto length = static_cast<std::size_t>(file.recordLength());
   std::vector<std::uint8_t> sorted(file.records.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     std::memcpy(sorted.data() + i * length, file.records.data() + static_cast<std::size_t>(order[i] - 1) * length, length);
   file.records = std::move(sorted);
+}
+
+void SortCases(zorfil::DataFile& file, const std::vector<SortKey>& keys) {
+  ReorderCases(file, SortOrder(file, keys));
 }
 
 int ReplaceWorkFile(const zorfil::DataFile& file) {
@@ -224,12 +312,32 @@ std::vector<std::string> SortReport(const zorfil::DataFile& file, const std::vec
 namespace {
 
 int runSort(const std::vector<SortKey>& keys) {
-  zorfil::DataFile sorted = DM().file;
-  for (const auto& k : keys) {
-    std::string text = " WAIT: sort by " + keyName(sorted, k.variable) + " in progress ";
+  const zorfil::DataFile& work = DM().file;
+  SortProgress progress;
+  progress.key = [&](const SortKey& k) {
+    std::string text = " WAIT: sort by " + keyName(work, k.variable) + " in progress ";
     ShowRevMsg(LINEND(1), 1, text, 0);
-  }
-  SortCases(sorted, keys);
+    platform::console().present();
+  };
+  progress.broken = [] { return LOOKBR() != 0; };
+  std::vector<std::int32_t> order = SortOrder(work, keys, progress);
+  if (order.size() != static_cast<std::size_t>(std::max(work.cases, 0))) return 0;  // broken off
+  // The sorted copy is built from the work file's header and the records in their new order.
+  zorfil::DataFile sorted;
+  sorted.kind = work.kind;
+  sorted.width = work.width;
+  sorted.cases = work.cases;
+  sorted.variableCount = work.variableCount;
+  sorted.headerText = work.headerText;
+  sorted.caseNameLength = work.caseNameLength;
+  sorted.reserved = work.reserved;
+  sorted.variables = work.variables;
+  sorted.opaque = work.opaque;
+  const auto length = static_cast<std::size_t>(work.recordLength());
+  sorted.records.resize(work.records.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    std::memcpy(sorted.records.data() + i * length,
+                work.records.data() + static_cast<std::size_t>(order[i] - 1) * length, length);
   if (ReplaceWorkFile(sorted)) return 0;
   FeatureReport(SortReport(sorted, keys));
   return 1;

@@ -1,6 +1,8 @@
 // Sorting the work file's cases by up to seven keys, and the step every whole-file feature
 // ends with: the new file written as a scratch copy that becomes the work file.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,21 @@ int CompareNumbers(const zorfil::Value& a, const zorfil::Value& b);
 // The 4-byte code a cell value stands for in a text-value table.
 zorfil::Value CodeOfCell(const zorfil::Value& value);
 
-// Reorders the cases by the keys, the first deciding; equal cases keep their order.
+// What a sort shows and asks while it runs: key(k) as the pass of each key starts (last key
+// first), broken() every 65,536 cases a pass and after each key (true ends the sort).
+struct SortProgress {
+  std::function<void(const SortKey&)> key;
+  std::function<bool()> broken;
+};
+
+// The case numbers (from 1) in the order of the keys, the first deciding; equal cases keep
+// their order. The keys are taken out of the records into one array and radix-sorted, one
+// stable pass a key. Empty when broken off.
+std::vector<std::int32_t> SortOrder(const zorfil::DataFile& file, const std::vector<SortKey>& keys,
+                                    const SortProgress& progress = {});
+// Moves the records into that order.
+void ReorderCases(zorfil::DataFile& file, const std::vector<std::int32_t>& order);
+// Reorders the cases by the keys.
 void SortCases(zorfil::DataFile& file, const std::vector<SortKey>& keys);
 
 // Writes the file as the scratch work file of slot 2 and makes it the work file; on

@@ -809,6 +809,12 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
   return 0;
 }
 
+int WriteScratchFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  int out = CreateScratch(name);
+  if (out < 0) return 1;
+  return FinishScratch(out, name, WriteBlock(out, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size())) != 0);
+}
+
 // ---- Export conversion ----------------------------------------------------------------------
 
 int ExportConvert(int options, const std::string& name) {

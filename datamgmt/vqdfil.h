@@ -142,6 +142,8 @@ void DropScratch(int& handle, const std::string& name);
 // Ends a scratch file that was written whole: on the disk and closed, or (a failure before or
 // in the flush) deleted; 1 for a failure.
 int FinishScratch(int& handle, const std::string& name, bool failed);
+// A scratch file written whole from the bytes: 0, or 1 after its message.
+int WriteScratchFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 // Writes the file's data to the disk (message 8 on failure).
 int FlushFile(int handle);
 

@@ -32,12 +32,6 @@ void putReal(std::uint8_t* p, float v) {
 // A point coordinate that holds no number (unset, a marker, a special code).
 bool noNumber(float v) { return !std::isfinite(v) || std::bit_cast<std::uint32_t>(v) == 0xFFFFFFFFu; }
 
-int writeScratch(const std::string& target, const std::vector<std::uint8_t>& bytes) {
-  int out = CreateScratch(target);
-  if (out < 0) return 1;
-  return FinishScratch(out, target, WriteBlock(out, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size())) != 0);
-}
-
 }  // namespace
 
 int ImportZog(int handle, const std::string& target) {
@@ -85,7 +79,7 @@ int ImportZog(int handle, const std::string& target) {
     ErrMsg(0);
     return 1;
   }
-  return writeScratch(target, out);
+  return WriteScratchFile(target, out);
 }
 
 int ExportZog(const std::string& target) {
@@ -148,7 +142,7 @@ int ExportZog(const std::string& target) {
   g.axis[75] = 3;
   putReal(g.axis.data() + 76, xMin);
   putReal(g.axis.data() + 80, xMax);
-  return writeScratch(target, zogfil::write(g));
+  return WriteScratchFile(target, zogfil::write(g));
 }
 
 }  // namespace zor::datmgmt

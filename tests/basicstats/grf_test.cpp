@@ -140,6 +140,20 @@ TEST_F(GraphScreenTest, EscCancelsButSetsTheChoice) {
   EXPECT_EQ(kind, kKindPoints);
 }
 
+// The text of the graph block's text record r (1-based), up to its NUL.
+std::string textRecord(int r) {
+  const auto* t = GRFAREA().text[r - 1];
+  return std::string(reinterpret_cast<const char*>(t + 9));
+}
+int seriesPoints(int k) { return get16(GRFAREA().series[k - 1] + 28); }
+// Point i (from 1) of series k: from its point list or its chunk.
+std::pair<float, float> seriesPoint(int k, int i) {
+  const std::uint8_t* s = GRFAREA().series[k - 1];
+  const platform::Linear list = getFar(s + 34);
+  const auto* p = platform::arena().at(list + 8 + static_cast<platform::Linear>(8 * (i - 1)), 8);
+  return {getF4(p), getF4(p + 4)};
+}
+
 // A directory of stand-in graphing programs, the device's cgi.cfg, and the stub's log.
 class GraphRoad : public zt::ScriptedTest {
  protected:
@@ -262,6 +276,33 @@ TEST_F(GraphRoad, LowMemoryRoadWritesTheProfileAndTheGraphFile) {
   std::memcpy(&y, file.data() + firstSeries + 122, 4);
   EXPECT_EQ(x, 1.0f);
   EXPECT_EQ(y, 2.5f);
+  // The whole file in the graph file's order, from the records as the builder left them.
+  const auto& g = GRFAREA();
+  std::string want("\x05\x04\x03\x06G", 5);
+  auto add = [&](const std::uint8_t* p, std::size_t n) { want.append(reinterpret_cast<const char*>(p), n); };
+  add(g.block, 26);
+  for (const auto& t : g.text) add(t, sizeof t);
+  add(g.option, sizeof g.option);
+  add(g.block + 124, 4);
+  add(g.block + 129, 1);
+  add(g.block + 130, 4);
+  for (int i : {134, 135, 156}) add(g.block + i, 1);
+  want.append(2, '\0');  // no 20-byte records
+  add(g.axis, sizeof g.axis);
+  for (const auto& group : g.axisGroups) add(group, sizeof group);
+  for (int k = 1; k <= kSeriesCount; ++k) {
+    add(g.series[k - 1], kSeriesBytes);
+    for (int i = 1; i <= seriesPoints(k); ++i) {
+      const auto [px, py] = seriesPoint(k, i);
+      add(reinterpret_cast<const std::uint8_t*>(&px), 4);
+      add(reinterpret_cast<const std::uint8_t*>(&py), 4);
+    }
+    want += "000";
+    want.append(2, '\0');  // bytes 60 and 61 cleared
+  }
+  want += '0';
+  EXPECT_EQ(file.size(), want.size());
+  EXPECT_TRUE(file == want);
   // The data manager imports the module's graph back to its points.
   const int h = YOPEN("copy.zog");
   FERROR() = 0;
@@ -308,20 +349,6 @@ TEST_F(GraphRoad, SpawnModeZeroChoosesTheRoadByFreeMemory) {
 namespace {
 
 using zor::basic::test::MemorySource;
-
-// The text of the graph block's text record r (1-based), up to its NUL.
-std::string textRecord(int r) {
-  const auto* t = GRFAREA().text[r - 1];
-  return std::string(reinterpret_cast<const char*>(t + 9));
-}
-int seriesPoints(int k) { return get16(GRFAREA().series[k - 1] + 28); }
-// Point i (from 1) of series k: from its point list or its chunk.
-std::pair<float, float> seriesPoint(int k, int i) {
-  const std::uint8_t* s = GRFAREA().series[k - 1];
-  const platform::Linear list = getFar(s + 34);
-  const auto* p = platform::arena().at(list + 8 + static_cast<platform::Linear>(8 * (i - 1)), 8);
-  return {getF4(p), getF4(p + 4)};
-}
 
 TEST_F(GraphRoad, HistogramBarsWithTheNormalCurve) {
   HistHandOff h;

@@ -15,33 +15,13 @@
 #include "datamgmt/vqdfil.h"
 #include "library/filmem.h"
 #include "tests/datamgmt/dm_support.h"
+#include "tests/datamgmt/peer_support.h"
 #include "tests/support/zorfil_fixture.h"
 
 namespace zor::testing {
 namespace {
 
 using namespace zor::datmgmt;
-
-std::string fixture(const std::string& name) { return std::string(ZOR_SOURCE_DIR) + "/tests/datamgmt/data/" + name; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A peer program's standard output.
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 // AGE has text values with long labels, INCOMEYR text values only, WEIGHT none but a long
 // variable label; three named cases, one value missing.

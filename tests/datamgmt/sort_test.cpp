@@ -2,10 +2,12 @@
 // nested keys and stability; the dialog's refusals; the sorted bytes in the work file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "datamgmt/dmmain.h"
 #include "datamgmt/sort.h"
+#include "platform/console.h"
 #include "tests/datamgmt/dm_support.h"
 #include "tests/datamgmt/dmsort_support.h"
 
@@ -194,6 +196,132 @@ TEST_F(SortDialog, TheKeyBoxShowsItsItemsInsideTheFrame) {
   EXPECT_EQ(cells(shot.row(6), 20, 42), "│ o - Order:      Ascending              │");
   EXPECT_EQ(cells(shot.row(7), 20, 42), "│ m - Mode:       numeric                │");
   EXPECT_EQ(cells(shot.row(8), 20, 42), "└─ <cr> - add key ───────────────────────┘");
+}
+
+}  // namespace
+}  // namespace zor::testing
+
+namespace zor::testing {
+namespace {
+
+// The order the keys define, by comparing whole cases as the sort's rules say: numbers by value
+// (-0 as +0) and other patterns after them by bits; under an alphanumeric key the texts first,
+// values without a text after them as numbers; case names as texts; descending reversed.
+std::vector<std::int32_t> oracleOrder(const zorfil::DataFile& f, const std::vector<SortKey>& keys) {
+  auto compare = [&](const SortKey& k, std::int32_t a, std::int32_t b) {
+    int r;
+    if (k.variable == 0) {
+      const std::string x = f.caseName(a), y = f.caseName(b);
+      r = x < y ? -1 : y < x ? 1 : 0;
+    } else {
+      const zorfil::Value x = f.value(a, k.variable), y = f.value(b, k.variable);
+      std::vector<zorfil::TextValue> table;
+      if (k.alpha) table = zorfil::sortedTextValues(datmgmt::textTableOf(f, k.variable));
+      const zorfil::TextValue* tx = k.alpha ? zorfil::findByCode(table, datmgmt::CodeOfCell(x)) : nullptr;
+      const zorfil::TextValue* ty = k.alpha ? zorfil::findByCode(table, datmgmt::CodeOfCell(y)) : nullptr;
+      if (tx && ty) {
+        const std::string sx = zorfil::padded(tx->text, 8), sy = zorfil::padded(ty->text, 8);
+        r = sx < sy ? -1 : sy < sx ? 1 : 0;
+      } else if (tx || ty) {
+        r = tx ? -1 : 1;
+      } else {
+        r = datmgmt::CompareNumbers(x, y);
+      }
+    }
+    return k.descending ? -r : r;
+  };
+  std::vector<std::int32_t> order(static_cast<std::size_t>(f.cases));
+  for (std::int32_t c = 1; c <= f.cases; ++c) order[static_cast<std::size_t>(c - 1)] = c;
+  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+    for (const auto& k : keys)
+      if (int r = compare(k, a, b)) return r < 0;
+    return false;
+  });
+  return order;
+}
+
+// Many ties, -0 and +0, negative numbers, special codes and text values without and with a
+// text, in both widths; case names of 11 characters (two pieces of eight).
+zorfil::DataFile mixedFile(int width) {
+  ZorFixture f;
+  f.width = width;
+  f.caseNameLength = 11;
+  f.vars = {{.name = "A"}, {.name = "T", .texts = {{1, "PEAR"}, {2, "APPLE"}, {3, "PEAR2"}, {-1, "ZERO"}}},
+            {.name = "B"}};
+  unsigned s = 99;
+  auto next = [&s] { return s = s * 1103515245u + 12345u, (s >> 16) & 0x7FFF; };
+  const FixValue odd[] = {0.0, -0.0, FixValue::Special(2), FixValue::Special(5), -9999.0, -1.5, 1e30};
+  for (int c = 0; c < 300; ++c) {
+    std::string name = "n" + std::to_string(next() % 7) + "-" + std::to_string(next() % 50);
+    const unsigned pick = next() % 10;
+    FixValue a = pick < 7 ? odd[pick] : FixValue(static_cast<double>(next() % 9) - 4.0);
+    FixValue t = static_cast<double>(static_cast<int>(next() % 6) - 1);  // -1 .. 4: 0 and 4 have no text
+    FixValue b = static_cast<double>(next() % 3) + 0.25;
+    f.cases.push_back({name, {a, t, b}});
+  }
+  return modelOf(f);
+}
+
+TEST(SortCases, TheKeysOrderAgreesWithComparingWholeCases) {
+  const std::vector<std::vector<SortKey>> keyLists = {
+      {{1, false, false}},
+      {{1, true, false}},
+      {{2, false, true}},
+      {{2, true, true}, {1, false, false}},
+      {{0, false, false}},
+      {{0, true, false}},
+      {{3, true, false}, {2, false, true}, {0, false, false}},
+      {{2, false, false}, {3, false, false}, {1, true, false}},
+  };
+  for (int width : {4, 8}) {
+    const zorfil::DataFile file = mixedFile(width);
+    for (std::size_t i = 0; i < keyLists.size(); ++i)
+      EXPECT_EQ(datmgmt::SortOrder(file, keyLists[i]), oracleOrder(file, keyLists[i])) << width << " keys " << i;
+  }
+}
+
+TEST(SortCases, ABreakLeavesNoOrderAndTheKeysAreShownInTurn) {
+  const zorfil::DataFile file = mixedFile(8);
+  std::vector<int> shownKeys;
+  datmgmt::SortProgress progress;
+  progress.key = [&](const SortKey& k) { shownKeys.push_back(k.variable); };
+  int polls = 0;
+  progress.broken = [&] { return ++polls == 2; };
+  EXPECT_TRUE(datmgmt::SortOrder(file, {{1, false, false}, {3, false, false}, {2, false, false}}, progress).empty());
+  EXPECT_EQ(shownKeys, (std::vector<int>{2, 3}));  // the last key's pass first; broken after the second
+}
+
+// A terminal on which the user presses Ctrl-Break, and answers yes, once the sort's box shows.
+struct BreakDuringTheSort : ScriptedConsole {
+  void present() override {
+    ++presents;
+    if (armed && text().find(" WAIT: sort by ") != std::string::npos) {
+      armed = false;
+      atBreak = text();
+      pushKeys({0x0000});
+      typedAhead = 1;  // the break key waits to be seen
+      typeText("y");   // Break current action?
+    }
+  }
+  bool armed = true;
+  std::string atBreak;  // the screen when the user broke off
+};
+
+TEST_F(SortDialog, AConfirmedBreakLeavesTheWorkFileUnsorted) {
+  const std::string before = TempDir::read(datmgmt::DM().workName);
+  auto terminal = std::make_unique<BreakDuringTheSort>();
+  BreakDuringTheSort* user = terminal.get();
+  user->typeText("k1\r\r\ry");  // X ascending, start, O.K.?
+  auto previous = platform::setConsole(std::move(terminal));
+  const int replaced = datmgmt::SortFile();
+  const std::string screenText = user->atBreak;
+  const bool keysLeft = !user->keys.empty(), asked = !user->armed;
+  platform::setConsole(std::move(previous));
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(keysLeft);
+  EXPECT_EQ(replaced, 0);
+  EXPECT_NE(screenText.find(" WAIT: sort by X        in progress"), std::string::npos) << screenText;
+  EXPECT_EQ(TempDir::read(datmgmt::DM().workName), before);
 }
 
 }  // namespace
