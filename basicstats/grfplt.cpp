@@ -217,6 +217,29 @@ bool scatterJobOf(int variableX, int variableY, const std::string& nameX, const 
   return true;
 }
 
+// One pass over the cases with the break check and the progress display: use(rec) for every
+// case the reader delivers. False when a break or a read error stopped it.
+template <class Use>
+bool passOverCases(CaseSource& src, Use&& use) {
+  src.DATRWD();
+  const std::int32_t cases = src.caseCount();
+  PROGRS(cases);
+  CaseRecord rec;
+  bool stopped = false;
+  for (std::int32_t k = 1; k <= cases && !stopped; ++k) {
+    if ((k & 1023) == 0 && LOOKBR()) {
+      stopped = true;
+      break;
+    }
+    const int rc = src.RDCASE(k, rec);
+    stopped = rc == 2;
+    TERMOM(k);
+    if (rc == 0) use(static_cast<const CaseRecord&>(rec));
+  }
+  DSTOP();
+  return !stopped;
+}
+
 }  // namespace
 
 bool SCTGRD(const std::vector<std::uint8_t>& grid, int e, int f, float xMin, float dx, float yMin, float dy,
@@ -251,30 +274,14 @@ std::vector<float> SCTPLT(CaseSource& src, const ScatterJob& job, float xMin, fl
   const float dx = (xMax - xMin) / 99.0f, dy = (yMax - yMin) / 99.0f;
   const float x0 = xMin - dx / 2.0f, y0 = yMin - dy / 2.0f;
   const int width = src.width();
-  src.DATRWD();
-  const std::int32_t cases = src.caseCount();
-  PROGRS(cases);
-  CaseRecord rec;
-  for (std::int32_t k = 1; k <= cases; ++k) {
-    if ((k & 1023) == 0 && LOOKBR()) {
-      stopped = true;
-      break;
-    }
-    const int rc = src.RDCASE(k, rec);
-    if (rc == 2) {
-      stopped = true;
-      break;
-    }
-    TERMOM(k);
-    if (rc == 1) continue;
+  stopped = !passOverCases(src, [&](const CaseRecord& rec) {
     double x = 0, y = 0;
-    if (!pairOf(rec, job, width, x, y)) continue;
+    if (!pairOf(rec, job, width, x, y)) return;
     const int c = dx > 0 ? std::min(static_cast<int>((x - x0) / dx) + 1, kGridSide) : 1;
     const int r = dy > 0 ? std::min(static_cast<int>((y - y0) / dy) + 1, kGridSide) : 1;
     std::uint8_t& cell = grid[static_cast<std::size_t>((std::max(r, 1) - 1) * kGridSide + std::max(c, 1) - 1)];
     if (cell < kCellFull) ++cell;
-  }
-  DSTOP();
+  });
   std::vector<float> points;
   if (stopped) return points;
   const auto room = static_cast<std::size_t>(std::max(capacity - 2, 2));
@@ -294,25 +301,10 @@ int SCATTR(CaseSource& src, const ScatterJob& job) {
   bool allFit = true;
   double readWeight = 0, W = 0, mx = 0, my = 0, sxx = 0, syy = 0, sxy = 0;
   float xMin = 1.0e30f, xMax = -1.0e30f, yMin = 1.0e30f, yMax = -1.0e30f;
-  src.DATRWD();
-  const std::int32_t cases = src.caseCount();
-  PROGRS(cases);
-  CaseRecord rec;
-  for (std::int32_t k = 1; k <= cases; ++k) {
-    if ((k & 1023) == 0 && LOOKBR()) {
-      DSTOP();
-      return 1;
-    }
-    const int rc = src.RDCASE(k, rec);
-    if (rc == 2) {
-      DSTOP();
-      return 1;
-    }
-    TERMOM(k);
-    if (rc == 1) continue;
+  const bool read = passOverCases(src, [&](const CaseRecord& rec) {
     readWeight += rec.w8;
     double x = 0, y = 0;
-    if (!pairOf(rec, job, width, x, y)) continue;
+    if (!pairOf(rec, job, width, x, y)) return;
     const double w = rec.w8;
     if (points.size() + 2 <= room) {
       points.push_back(static_cast<float>(x));
@@ -329,7 +321,7 @@ int SCATTR(CaseSource& src, const ScatterJob& job) {
       sxx += w * x * x;
       syy += w * y * y;
       sxy += w * x * y;
-      continue;
+      return;
     }
     // Weighted provisional means and sums of squares and cross-products.
     const double Wn = W + w, dxv = x - mx, dyv = y - my;
@@ -339,8 +331,8 @@ int SCATTR(CaseSource& src, const ScatterJob& job) {
     syy += w * dyv * (y - my);
     sxy += w * dxv * (y - my);
     W = Wn;
-  }
-  DSTOP();
+  });
+  if (!read) return 1;
   if (W < 3.0 || !(sxx > 0.0) || !(syy > 0.0)) {
     BEEP(1);
     return 1;

@@ -6,6 +6,7 @@
 #include "datamgmt/create.h"
 #include "datamgmt/dmfile.h"
 #include "datamgmt/dmmsg.h"
+#include "datamgmt/dmsel.h"
 #include "datamgmt/grid.h"
 #include "library/msgs.h"
 #include "library/zorblk.h"
@@ -24,6 +25,8 @@ class DataManagerTest : public ScriptedTest {
     datmgmt::setCurrentName("");
     datmgmt::resetGridView();
     datmgmt::specDefaults() = {};
+    datmgmt::DM().selectionChanged = false;  // no condition held at start
+    datmgmt::selectionActive() = false;
     datmgmt::createSettings() = {};
     ZOR().workDirMode = 3;
     ZOR().outputDest = 1;
