@@ -182,11 +182,11 @@ void BDPLIN(float p, char* line, int& pos) {
   }
 }
 
-AnovaResult ANOVGR(std::int32_t N, float VT, const std::vector<AnovaGroup>& groups) {
+AnovaResult ANOVGR(std::int32_t N, double VT, const std::vector<AnovaGroup>& groups) {
   AnovaResult r;
   r.N = N;
-  float dfW = 0.0f, S1 = 0.0f, SSW = 0.0f, SV = 0.0f, ST = 0.0f, SL = 0.0f;
-  float largest = 0.0f, smallest = 3.0e35f;
+  double dfW = 0.0, S1 = 0.0, SSW = 0.0, SV = 0.0, ST = 0.0, SL = 0.0;
+  double largest = 0.0, smallest = 3.0e35;
   bool zeroSpread = false;  // a group of two or more cases without spread
   std::int32_t lastSize = 0;
   for (const AnovaGroup& g : groups) {
@@ -194,51 +194,59 @@ AnovaResult ANOVGR(std::int32_t N, float VT, const std::vector<AnovaGroup>& grou
     if (r.k > 0 && g.n != lastSize) r.equalSizes = false;
     lastSize = g.n;
     if (g.n <= 3) r.fourOrMore = false;
-    const float t = static_cast<float>(g.n - 1);
+    const double t = static_cast<double>(g.n - 1);
     dfW = dfW + t;
-    if (t > 0.0f) S1 = S1 + 1.0f / t;
-    const float n = static_cast<float>(g.n);
+    if (t > 0.0) S1 = S1 + 1.0 / t;
+    const double n = static_cast<double>(g.n);
     SSW = SSW + n * g.v;
-    const float s2 = t > 0.0f ? g.v * n / t : g.v;
+    const double s2 = t > 0.0 ? g.v * n / t : g.v;
     SV = SV + s2;
     largest = std::max(largest, s2);
     smallest = std::min(smallest, s2);
     ST = ST + t * s2;
-    if (s2 > 0.0f)
+    if (s2 > 0.0)
       SL = SL + t * std::log(s2);
-    else if (t > 0.0f)
+    else if (t > 0.0)
       zeroSpread = true;
     ++r.k;
   }
   const int k = r.k;
   r.n = std::min<std::int32_t>(lastSize, 32000);
-  r.eta2 = 0.0f;
-  if (N > 0 && VT > 0.0f) r.eta2 = (VT - SSW / static_cast<float>(N)) / VT;
+  double eta2 = 0.0;
+  if (N > 0 && VT > 0.0) eta2 = (VT - SSW / static_cast<double>(N)) / VT;
+  r.eta2 = static_cast<float>(eta2);
   r.F = r.pF = MARK4;
-  if (r.eta2 > 0.0f && r.eta2 < 1.0f && k > 1 && N > k) {
-    const float fN = static_cast<float>(N);
-    const float between = fN * r.eta2 * VT / static_cast<float>(k - 1);
-    const float within = fN * (1.0f - r.eta2) * VT / static_cast<float>(N - k);
-    r.F = between / within;
+  if (eta2 > 0.0 && eta2 < 1.0 && k > 1 && N > k) {
+    const double fN = static_cast<double>(N);
+    const double between = fN * eta2 * VT / static_cast<double>(k - 1);
+    const double within = fN * (1.0 - eta2) * VT / static_cast<double>(N - k);
+    r.F = static_cast<float>(between / within);
     r.pF = PROBF(r.F, static_cast<std::int16_t>(k - 1), static_cast<std::int16_t>(std::min(1000, N - k)));
   }
   // Bartlett's statistic is infinite when a group has no spread: no value then.
   r.M = r.X = r.pX = MARK4;
-  if (ST > 0.0f && dfW > 0.0f && !zeroSpread) r.M = dfW * std::log(ST / dfW) - SL;
+  double M = 0.0;
+  if (ST > 0.0 && dfW > 0.0 && !zeroSpread) {
+    // M compares the weighted arithmetic and geometric means of the variances and is never
+    // below 0; a negative value is rounding, as with equal variances.
+    M = std::max(0.0, dfW * std::log(ST / dfW) - SL);
+    r.M = static_cast<float>(M);
+  }
   if (isNumber(r.M) && k > 1) {
-    const float B = 1.0f + (S1 - 1.0f / dfW) / (3.0f * static_cast<float>(k - 1));
-    r.X = r.M / B;
-    if (r.X < 0.0f) r.M = MARK4;
+    const double B = 1.0 + (S1 - 1.0 / dfW) / (3.0 * static_cast<double>(k - 1));
+    const double X = M / B;
+    r.X = static_cast<float>(X);
+    if (X < 0.0) r.M = MARK4;
   }
   if (isNumber(r.M) && r.fourOrMore && k > 1)
     r.pX = isNumber(r.X) ? CHIPRB(std::max(r.X, 0.0f), k - 1) : 1.0f;
   r.C = r.pC = r.Fmax = r.pH = MARK4;
-  if (r.equalSizes && SV > 0.0f) {
-    r.C = largest / SV;
+  if (r.equalSizes && SV > 0.0) {
+    r.C = static_cast<float>(largest / SV);
     r.pC = CRITLK(r.C, k, r.n - 1, kCochran);
   }
-  if (r.equalSizes && smallest > 0.0f && k > 0) {
-    r.Fmax = largest / smallest;
+  if (r.equalSizes && smallest > 0.0 && k > 0) {
+    r.Fmax = static_cast<float>(largest / smallest);
     r.pH = CRITLK(r.Fmax, k, r.n - 1, kHartley);
   }
   return r;
@@ -246,16 +254,16 @@ AnovaResult ANOVGR(std::int32_t N, float VT, const std::vector<AnovaGroup>& grou
 
 AnovaResult ANOVGR(const std::vector<AnovaGroup>& groups) {
   // The groups as the cells of one factor, pooled as the breakdown pools its cells.
-  std::vector<float> n, m, v;
+  std::vector<double> n, m, v;
   for (const AnovaGroup& g : groups) {
-    n.push_back(static_cast<float>(g.n));
+    n.push_back(static_cast<double>(g.n));
     m.push_back(g.mean);
     v.push_back(g.v);
   }
   const std::int16_t size[1] = {static_cast<std::int16_t>(groups.size())}, held[1] = {0};
   CaseWeight w;
   std::int32_t N = 0;
-  float mean = 0.0f, VT = 0.0f;
+  double mean = 0.0, VT = 0.0;
   if (!groups.empty()) CELPOL(N, mean, VT, n.data(), m.data(), v.data(), 1, size, held, w);
   return ANOVGR(N, VT, groups);
 }
@@ -305,11 +313,11 @@ void ANOLIN(const AnovaResult& r, StatLines& out) {
 }
 
 AnovaResult BDANOR(int nc, const std::int16_t* chosen, int nf, const std::int16_t* sizes,
-                   const float* counts, const float* means, const float* vars) {
+                   const double* counts, const double* means, const double* vars) {
   CaseWeight g;
   std::vector<std::int16_t> held(static_cast<std::size_t>(nf), 0);
   std::int32_t N;
-  float mean, VT;
+  double mean, VT;
   CELPOL(N, mean, VT, counts, means, vars, nf, sizes, held.data(), g);
   std::vector<AnovaGroup> groups;
   std::vector<std::int16_t> index(static_cast<std::size_t>(nc), 1);
@@ -325,7 +333,7 @@ AnovaResult BDANOR(int nc, const std::int16_t* chosen, int nf, const std::int16_
 }
 
 void BDANOV(int nc, const std::int16_t* chosen, int nf, const std::int16_t* sizes,
-            const float* counts, const float* means, const float* vars, StatLines& out) {
+            const double* counts, const double* means, const double* vars, StatLines& out) {
   ANOLIN(BDANOR(nc, chosen, nf, sizes, counts, means, vars), out);
 }
 

@@ -18,14 +18,16 @@ struct StatLines {
   StatLines();
 };
 
-// One group's figures: the count (rounded sum of case weights), the mean and the variance SS/W.
+// One group's figures: the count (rounded sum of case weights), the mean and the variance SS/W,
+// in 8 bytes as the breakdown accumulates them.
 struct AnovaGroup {
   std::int32_t n = 0;
-  float mean = 0.0f;
-  float v = 0.0f;
+  double mean = 0.0;
+  double v = 0.0;
 };
 
-// The statistics of one dependent; every value that cannot be computed is the 4-byte marker.
+// The statistics of one dependent, computed in 8 bytes and kept in 4 for display; every value
+// that cannot be computed is the 4-byte marker.
 struct AnovaResult {
   std::int16_t k = 0;          // groups with n > 0
   std::int32_t N = 0;          // all cases
@@ -42,7 +44,7 @@ struct AnovaResult {
 
 // The statistics from the totals (N, total variance VT) and the groups in their walking order.
 // This is the numeric core of BDANOV.
-AnovaResult ANOVGR(std::int32_t N, float VT, const std::vector<AnovaGroup>& groups);
+AnovaResult ANOVGR(std::int32_t N, double VT, const std::vector<AnovaGroup>& groups);
 // The same with the totals pooled from the groups themselves.
 AnovaResult ANOVGR(const std::vector<AnovaGroup>& groups);
 // The four lines of a result.
@@ -52,10 +54,10 @@ void ANOLIN(const AnovaResult& r, StatLines& out);
 // sizes[f] codes, cells numbered with the last factor varying fastest; `chosen` holds the
 // 0-based factors of the nc chosen ones in their order. Fills the record.
 void BDANOV(int nc, const std::int16_t* chosen, int nf, const std::int16_t* sizes,
-            const float* counts, const float* means, const float* vars, StatLines& out);
+            const double* counts, const double* means, const double* vars, StatLines& out);
 // The statistics behind BDANOV's lines: the totals and the groups of the walk into ANOVGR.
 AnovaResult BDANOR(int nc, const std::int16_t* chosen, int nf, const std::int16_t* sizes,
-                   const float* counts, const float* means, const float* vars);
+                   const double* counts, const double* means, const double* vars);
 
 // Critical-value lookup: 0.01 when the statistic exceeds the interpolated point of the first
 // (1 %) table, else 0.05 when it exceeds the second (5 %) one, else the marker. Tables hold

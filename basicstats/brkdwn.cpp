@@ -39,10 +39,11 @@ bool caseCodes(const CaseRecord& rec, const BdData& d, int width, std::int16_t* 
 }
 
 // A number in a field of w characters with dec decimals (shortened by the writer to fit); the
-// 4-byte figures keep the 7 digits they hold, whole numbers get the writer's full precision.
-std::string number(double v, int w, int dec, int flags = 0) {
+// figures of a 4-byte file keep the 7 digits its values hold, those of an 8-byte file and whole
+// numbers get the writer's full precision.
+std::string number(double v, int w, int dec, int flags = 0, bool wide = false) {
   char buf[40];
-  const int digits = (flags & ConvFlag::IntFormat) != 0 ? 14 : 7;
+  const int digits = (flags & ConvFlag::IntFormat) != 0 || wide ? 14 : 7;
   const int n = FmtReal(v, flags, w, dec, std::span<char>(buf, sizeof buf), digits);
   return std::string(buf, static_cast<std::size_t>(std::max(0, n)));
 }
@@ -118,9 +119,12 @@ void BDTXTL(BdData& d, int i, const std::vector<TxtEntry>& entries) {
 int BDPAS2(CaseSource& src, BdData& d) {
   const int nd = d.dep.size(), width = src.width();
   const auto entries = static_cast<std::size_t>(d.cells) * static_cast<std::size_t>(nd);
-  d.W.assign(entries, 0.0f);
-  d.M.assign(entries, 0.0f);
-  d.V.assign(entries, 0.0f);
+  d.W.assign(entries, 0.0);
+  d.M.assign(entries, 0.0);
+  d.V.assign(entries, 0.0);
+  d.origin.assign(static_cast<std::size_t>(nd), 0.0);
+  d.wide = width == 8;
+  std::vector<bool> seen(static_cast<std::size_t>(nd), false);
   std::int16_t codes[kBdMaxIndep];
   CaseWeight g;
   CaseRecord rec;
@@ -135,12 +139,16 @@ int BDPAS2(CaseSource& src, BdData& d) {
     for (int j = 0; j < nd; ++j) {
       const std::uint8_t* p = valueOf(rec, d.dep, j, width);
       if (ISMISS(p, d.dep.mdcode[static_cast<std::size_t>(j)].data(), width)) continue;
+      const auto jj = static_cast<std::size_t>(j);
+      const double x = valueAsDouble(p, width);
+      if (!seen[jj]) {
+        seen[jj] = true;
+        d.origin[jj] = x;
+      }
       const auto e = static_cast<std::size_t>(c - 1 + j * d.cells);
-      double W = d.W[e], newW;
-      float ratio, old;
-      WADD4(g, W, newW, ratio);
-      d.W[e] = static_cast<float>(W);
-      PMUPD4(g, valueAsFloat(p, width), d.M[e], d.V[e], newW, ratio, old, false);
+      double newW, ratio, old;
+      WADD8(g, d.W[e], newW, ratio);
+      PMUPD8(g, x - d.origin[jj], d.M[e], d.V[e], newW, ratio, old, false);
     }
   }
   return 0;
@@ -149,17 +157,19 @@ int BDPAS2(CaseSource& src, BdData& d) {
 BdCell BDPOOL(const BdData& d, int dep, const std::int16_t* held, bool ssN1) {
   const auto off = static_cast<std::size_t>(dep) * static_cast<std::size_t>(d.cells);
   BdCell r;
-  float var = 0.0f;
+  double var = 0.0;
   CaseWeight g;
   CELPOL(r.n, r.mean, var, d.W.data() + off, d.M.data() + off, d.V.data() + off, d.indep.size(),
          d.ncodes.data(), held, g);
-  r.sd = SDN1F4(var > 0.0f ? std::sqrt(var) : 0.0f, r.n, ssN1);
+  // Nothing pooled leaves mean and variance 0.
+  if (r.n > 0 || r.mean != 0.0 || var > 0.0) r.mean += d.origin[static_cast<std::size_t>(dep)];
+  r.sd = SDN1F8(var > 0.0 ? std::sqrt(var) : 0.0, r.n, ssN1);
   return r;
 }
 
-int BDDECS(float value, int w, int most) {
-  const double a = std::fabs(static_cast<double>(value));
-  const int sign = value < 0.0f ? 1 : 0;
+int BDDECS(double value, int w, int most) {
+  const double a = std::fabs(value);
+  const int sign = value < 0.0 ? 1 : 0;
   int digits = 1;
   for (double t = 10.0; a >= t && digits < 40; t *= 10.0) ++digits;
   if (sign + digits >= w) return 0;
@@ -188,7 +198,7 @@ std::vector<std::string> BDPRNL(int mode, const BdData& d, int dep, const std::v
   const int depVar = d.depNumbers[static_cast<std::size_t>(dep)];
   out.push_back("Breakdown");
   out.push_back("Dependent variable: " + std::to_string(depVar) + " - " + name(depVar));
-  out.push_back("Total: Mean= " + number(total.mean, 16, 14) + "; St.Dev.= " + number(total.sd, 16, 14) +
+  out.push_back("Total: Mean= " + number(total.mean, 16, 14, 0, d.wide) + "; St.Dev.= " + number(total.sd, 16, 14, 0, d.wide) +
                 "; N= " + number(total.n, 10, 0, ConvFlag::IntFormat));
   if (mode == 1) {
     std::string l = std::string("Independent variable") + (nf > 1 ? "s" : "") + ": ";
@@ -248,8 +258,8 @@ std::vector<std::string> BDPRNL(int mode, const BdData& d, int dep, const std::v
       const auto& l = d.labels[static_cast<std::size_t>(d.labelBase[f] + c - 1)];
       put(code, j, std::string(l.data(), 8));
       const BdCell cell = BDPOOL(d, dep, held.data(), ssN1);
-      put(mean, j, number(cell.mean, 8, BDDECS(cell.mean, 8, 7)));
-      put(sd, j, number(cell.sd, 8, BDDECS(cell.sd, 8, 7)));
+      put(mean, j, number(cell.mean, 8, BDDECS(cell.mean, 8, 7), 0, d.wide));
+      put(sd, j, number(cell.sd, 8, BDDECS(cell.sd, 8, 7), 0, d.wide));
       put(n, j, number(cell.n, 8, 0, ConvFlag::IntFormat));
     }
     for (auto* r : {&code, &mean, &sd, &n}) out.push_back(*r);
@@ -362,8 +372,8 @@ void showWindow(Dialog& g, int top) {
   CADRE(row, 56, 23, 6, 1);
   const BdCell c = g.held(g.current, g.pos[static_cast<std::size_t>(g.current)]);
   text(row + 1, 58, "code= " + g.label(g.current, g.pos[static_cast<std::size_t>(g.current)]));
-  text(row + 2, 58, "M = " + number(c.mean, 16, 14));
-  text(row + 3, 58, "S = " + number(c.sd, 16, 14));
+  text(row + 2, 58, "M = " + number(c.mean, 16, 14, 0, g.d->wide));
+  text(row + 3, 58, "S = " + number(c.sd, 16, 14, 0, g.d->wide));
   text(row + 4, 58, "N = " + number(c.n, 10, 0, ConvFlag::IntFormat));
 }
 
@@ -401,9 +411,9 @@ void drawTable(Dialog& g, bool compact) {
         if (b == g.current) REVERS(); else SETTT2();
       }
       text(row, col, g.label(b, code));
-      text(row + 1, col, number(c.mean, 8, BDDECS(c.mean, 8, 3)));
+      text(row + 1, col, number(c.mean, 8, BDDECS(c.mean, 8, 3), 0, g.d->wide));
       if (full) {
-        text(row + 2, col, number(c.sd, 8, BDDECS(c.sd, 8, 3)));
+        text(row + 2, col, number(c.sd, 8, BDDECS(c.sd, 8, 3), 0, g.d->wide));
         text(row + 3, col, number(c.n, 8, 0, ConvFlag::IntFormat));
       }
       NORMAL();
@@ -437,8 +447,8 @@ void statistics(Dialog& g, int height) {
   PUSHSC(top, 31, 49, h);
   CADRE(top, 31, 49, h, 1);
   text(top + 1, 33, "Total:");
-  text(top + 2, 33, "M = " + number(t.mean, 16, 14));
-  text(top + 3, 33, "S = " + number(t.sd, 16, 14));
+  text(top + 2, 33, "M = " + number(t.mean, 16, 14, 0, g.d->wide));
+  text(top + 3, 33, "S = " + number(t.sd, 16, 14, 0, g.d->wide));
   text(top + 4, 33, "N = " + number(t.n, 10, 0, ConvFlag::IntFormat));
   HLINE(195, 196, 180, top + 5, 31, 49);
   text(top + 6, 33, "Statistics:");
@@ -466,6 +476,7 @@ void BDTAB(Dialog& g) {
     else if (k == 's' || k == 'S') g.show = !g.show;
     else if (k == 't' || k == 'T') statistics(g, height);
     else if ((k == 'p' || k == 'P') && OUTCHK()) {
+      CLEARX(LINEND(0), 1, 80);  // the prompt takes the bottom line alone
       reverse(LINEND(0), 1, " PRINT: c-Column  a-All  <cr>-All  <esc> ");
       const int m = key();
       if (m == 'c' || m == 'C') BDPRNT(2, g);

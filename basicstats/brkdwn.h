@@ -28,7 +28,12 @@ struct BdData {
   std::int16_t cells = 0;
   VarList dep;
   std::vector<std::int16_t> depNumbers;
-  std::vector<float> W, M, V;           // entry of cell c, dependent d: c + (d - 1) * cells (from 1)
+  // Cell accumulators in 8 bytes, entry of cell c, dependent d: c + (d - 1) * cells (from 1).
+  // M holds the mean of the values less the dependent's origin (its first valid value), so
+  // that data far from zero keep their digits.
+  std::vector<double> W, M, V;
+  std::vector<double> origin;           // one per dependent
+  bool wide = false;                    // the file holds 8-byte values
 };
 
 // Code of a value of grouping variable i: trunc(aint(x) - minimum + 1).
@@ -49,13 +54,13 @@ int BDPAS2(CaseSource& src, BdData& d);
 // dependent dep (0-based) that match held (one code per grouping variable, 0 pools).
 struct BdCell {
   std::int32_t n = 0;
-  float mean = 0.0f, sd = 0.0f;
+  double mean = 0.0, sd = 0.0;
 };
 BdCell BDPOOL(const BdData& d, int dep, const std::int16_t* held, bool ssN1);
 
 // Decimals that leave sign, integer digits and point room for the value in w characters, at most
 // `most`; 0 when the integer part alone fills the field.
-int BDDECS(float value, int w, int most);
+int BDDECS(double value, int w, int most);
 // The line of factor numbers.
 std::string BDFLST(const std::vector<std::int16_t>& numbers);
 

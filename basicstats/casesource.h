@@ -22,6 +22,7 @@ class CaseSource {
   virtual int width() const = 0;                  // bytes per value: 4 or 8
   virtual std::int32_t caseCount() const = 0;     // case records in the file
   virtual void DATRWD() = 0;                      // back to the first case record
+  virtual void BEGPRG() {}                        // starts the progress display for a new pass
   // Reads case caseno (1-based): 0 use it, 1 skip it (selection, weight not above 0), 2 stop.
   virtual int RDCASE(std::int32_t caseno, CaseRecord& rec) = 0;
 };

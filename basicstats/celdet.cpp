@@ -31,6 +31,8 @@ constexpr int kInside = kWidth - 3;
 // Number-writer options: report line, small numbers, whole numbers without a point; the same
 // left-justified; left-justified with "+"; left-justified small with "+".
 constexpr int kPlain = 0x2A, kLeft = 0x2E, kSigned = 0x27, kLeftSigned = 0x2F;
+// The report line's options without the small-number form: its decimals stay as asked.
+constexpr int kFixed = 0x22;
 
 std::int16_t pos = 1;
 
@@ -182,7 +184,7 @@ void CELTTW(int top, int left, const float& p, const float& diff, const float&, 
     text("; df =");
     integer(std::min<std::int32_t>(n - 1, 99999), 5, kPlain);
     text("; P =");
-    real(p, 5, 3, kPlain);
+    real(p, 5, 3, kFixed);
     CWLINE(top + 3, left + 2, print);
     labelled("   P(one-tailed test) =", 25, isMark4(p) ? p : p / 2.0f, 5, 3, kLeft);
     CWLINE(top + 4, left + 2, print);

@@ -7,6 +7,7 @@
 
 #include "basicstats/descr.h"
 #include "basicstats/engine.h"
+#include "basicstats/grfoff.h"
 #include "basicstats/grfplt.h"
 #include "basicstats/marker.h"
 #include "basicstats/jobpnl.h"
@@ -281,7 +282,7 @@ int squareMatrix(SquareKind kind, Shape shape = Shape::Square) {
 }
 
 // The t-test for independent samples with the job the panel took: the grouping variable,
-// its two codes and the dependent list.
+// its two codes with their text labels and the dependent list.
 int independentTTest() {
   const auto& jo = jobOptions();
   const auto& t = listTables();
@@ -290,6 +291,8 @@ int independentTTest() {
   job.independent = jo.independent;
   job.code1 = jo.code1;
   job.code2 = jo.code2;
+  std::memcpy(job.label1, panelSettings().pointLabels[0], 8);
+  std::memcpy(job.label2, panelSettings().pointLabels[1], 8);
   const int n = std::min<int>(jo.listLength, static_cast<int>(t.list.size()));
   job.dependents.assign(t.list.begin(), t.list.begin() + std::max(n, 0));
   job.pairwise = panelSettings().deletion == 1;
@@ -314,7 +317,7 @@ void ENDHOK() { WRKEND(); }
 
 void RunView() {
   int result = RunChild("view.exe", "AAAA!");
-  if (result == kChildNotFound) DspTxt("view.exe not found", 0, 0);
+  if (result == kChildNotFound) GrfError("view.exe not found");
 }
 
 // The whole screen is kept in a far block of its own (copied, then put straight back), so the

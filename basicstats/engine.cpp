@@ -239,23 +239,21 @@ int CELNX2(int k, std::int16_t* index, const std::int16_t* map, const std::int16
   return position;
 }
 
-void CELPOL(std::int32_t& n, float& mean, float& var, const float* counts, const float* means,
-            const float* vars, int k, const std::int16_t* sizes, const std::int16_t* held,
+void CELPOL(std::int32_t& n, double& mean, double& var, const double* counts, const double* means,
+            const double* vars, int k, const std::int16_t* sizes, const std::int16_t* held,
             CaseWeight& g) {
   std::int16_t index[32];
   for (int i = 0; i < k; ++i) index[i] = held[i] != 0 ? held[i] : 1;
-  double W = 0.0;
-  float M = 0.0f, Vb = 0.0f, Vbar = 0.0f;
+  double W = 0.0, M = 0.0, Vb = 0.0, Vbar = 0.0;
   do {
     const int c = CELIDX(k, index, sizes) - 1;
-    if (!(counts[c] > 0.0f)) continue;
-    g.w4 = counts[c];
+    if (!(counts[c] > 0.0)) continue;
+    g.w4 = static_cast<float>(counts[c]);
     g.w8 = counts[c];
-    double newW;
-    float ratio, old;
-    WADD4(g, W, newW, ratio);
-    PMUPD4(g, means[c], M, Vb, newW, ratio, old, false);
-    Vbar = detail::perW((vars[c] - Vbar) * counts[c], W) + Vbar;
+    double newW, ratio, old;
+    WADD8(g, W, newW, ratio);
+    PMUPD8(g, means[c], M, Vb, newW, ratio, old, false);
+    Vbar = (vars[c] - Vbar) * counts[c] / W + Vbar;
   } while (CELNXT(k, index, held, sizes));
   mean = M;
   var = Vb + Vbar;

@@ -122,9 +122,9 @@ int CELNXT(int k, std::int16_t* index, const std::int16_t* held, const std::int1
 int CELNX2(int k, std::int16_t* index, const std::int16_t* map, const std::int16_t* sizes,
            int& position);
 // Pools the cells that match the held codes: count, mean and variance (between-cells V plus the
-// weighted mean of the cell variances).
-void CELPOL(std::int32_t& n, float& mean, float& var, const float* counts, const float* means,
-            const float* vars, int k, const std::int16_t* sizes, const std::int16_t* held,
+// weighted mean of the cell variances). The cell figures and the pooling are 8-byte reals.
+void CELPOL(std::int32_t& n, double& mean, double& var, const double* counts, const double* means,
+            const double* vars, int k, const std::int16_t* sizes, const std::int16_t* held,
             CaseWeight& g);
 
 // The per-case accumulators, inline: the kernels call them for every value.

@@ -204,7 +204,7 @@ int HDRCHK(bool hdronly, int row, int col, int unit, int kind, std::int32_t& cas
     dataStart = headerLayout().dataStart;
     if (dataStart <= 0) return refuse(Refusal::NotStandard);
     const std::int64_t records = static_cast<std::int64_t>(cases) * (nameLength + std::int64_t{nvars} * width);
-    const std::int32_t length = LenFile(DISK().handle(unit));
+    const std::int64_t length = LenFil8(DISK().handle(unit));
     if (length < 0 || dataStart + records > length) return refuse(Refusal::NotStandard);
     z88.caseNames = nameLength > 0;
     z88.caseNameLength = static_cast<std::int16_t>(nameLength);

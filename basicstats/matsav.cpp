@@ -59,7 +59,10 @@ int MATSAV(int row, const MatrixContent& m, std::int16_t& status) {
   char header[80];
   std::memset(name, ' ', sizeof name);
   std::memcpy(header, ZOR().jobHeader, sizeof header);
-  if (CREATX(kMatrixUnit, prompt, sizeof prompt - 1, 'm', name, header) == 1) {
+  char proposal[41];
+  std::memset(proposal, ' ', sizeof proposal);
+  std::memcpy(proposal, "noname", 6);
+  if (CREATX(kMatrixUnit, prompt, sizeof prompt - 1, 'm', name, header, proposal) == 1) {
     ENDFIL(kMatrixUnit);
     FERROR() = 0;
     return 1;

@@ -107,15 +107,14 @@ int entryField(double& value, bool whole, int row, int column, int width, int er
     if (key != 13) continue;
     mode = 1;
     bool ok = false, overflow = false;
-    std::int16_t at = 1;
     double typed = 0.0;
     if (whole) {
       std::int32_t i = 0;
-      READNU(ReadKind::Int32, ParseFlag::LeftJust, &i, at, typedText, width, ok, overflow);
+      READWH(ReadKind::Int32, &i, typedText, width, ok, overflow);
       typed = i;
     } else {
       float x = 0.0f;
-      READNU(ReadKind::Real4, ParseFlag::FreeFormat, &x, at, typedText, width, ok, overflow);
+      READWH(ReadKind::Real4, &x, typedText, width, ok, overflow);
       typed = x;
     }
     if (!ok) {

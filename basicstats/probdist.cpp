@@ -1,6 +1,7 @@
 // Probability functions. Every working value is stored as a 4-byte real after each step (the
 // variables below are floats); GAMLN keeps 8 bytes inside. The chi-square tail is the
-// regularized upper incomplete gamma, kept in 8 bytes and returned in 4.
+// regularized upper incomplete gamma, kept in 8 bytes and returned in 4, at any degrees of
+// freedom; t and F past 10,000 degrees of freedom go through an 8-byte beta function.
 #include "basicstats/probdist.h"
 
 #include <cmath>
@@ -27,6 +28,63 @@ std::string fixedField(float v, int width, int decimals) {
   std::string s(buf);
   if (static_cast<int>(s.size()) > width) s.assign(static_cast<std::size_t>(width), '*');
   return s;
+}
+
+// Past 10,000 degrees of freedom the 4-byte beta function loses the tail (x = n/(n + t^2) lies
+// within a few 4-byte steps of 1), yet the tails still move visibly with the degrees of freedom:
+// there the regularized incomplete beta is evaluated in 8 bytes, with x and its complement y
+// formed apart, so that neither is taken as 1 - the other.
+constexpr std::int32_t kFourByteDf = 10000;
+
+double betaFraction8(double a, double b, double x) {
+  const double tiny = 1e-300;
+  const double qab = a + b, qap = a + 1.0, qam = a - 1.0;
+  double c = 1.0, d = 1.0 - qab * x / qap;
+  if (std::fabs(d) < tiny) d = tiny;
+  d = 1.0 / d;
+  double h = d;
+  for (int m = 1; m <= 1000000; ++m) {
+    const double em = m, m2 = 2.0 * m;
+    double aa = em * (b - em) * x / ((qam + m2) * (a + m2));
+    d = 1.0 + aa * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + aa / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    h *= d * c;
+    aa = -(a + em) * (qab + em) * x / ((a + m2) * (qap + m2));
+    d = 1.0 + aa * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + aa / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double del = d * c;
+    h *= del;
+    if (std::fabs(del - 1.0) < 1e-15) return h;
+  }
+  warnOnce(OnceWarning::GammaSeries, " WARNING; beta fraction did not converge");
+  return h;
+}
+
+// I_x(a, b) with y = 1 - x given.
+double betaRegularized8(double a, double b, double x, double y) {
+  if (x <= 0.0) return 0.0;
+  if (y <= 0.0) return 1.0;
+  const double front = std::exp(std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log(y));
+  if (x < (a + 1.0) / (a + b + 2.0)) return front * betaFraction8(a, b, x) / a;
+  return 1.0 - front * betaFraction8(b, a, y) / b;
+}
+
+// P(T >= |t|) with n degrees of freedom in 8 bytes.
+float tTail8(float t, double n) {
+  const double t2 = static_cast<double>(t) * static_cast<double>(t);
+  return static_cast<float>(betaRegularized8(0.5 * n, 0.5, n / (n + t2), t2 / (n + t2)) / 2.0);
+}
+
+// P(F >= f) with n1, n2 degrees of freedom in 8 bytes.
+float fTail8(float f, double n1, double n2) {
+  const double q = n1 * static_cast<double>(f);
+  return static_cast<float>(betaRegularized8(0.5 * n2, 0.5 * n1, n2 / (n2 + q), q / (n2 + q)));
 }
 
 // Tail of t with n degrees of freedom (already capped), x formed in extended precision.
@@ -103,7 +161,8 @@ float BETAIN(float a, float b, float x) {
 }
 
 float PROBF(float f, std::int16_t df1, std::int16_t df2) {
-  const std::int16_t n1 = DFCLMP(df1), n2 = DFCLMP(df2);
+  if (df1 > kFourByteDf || df2 > kFourByteDf) return FPROB(f, df1, df2);
+  const std::int16_t n1 = df1, n2 = df2;
   if (n1 <= 0 || n2 <= 0 || std::isnan(f)) return MARK4;
   if (f <= 0.0f) return 1.0f;
   const long double l1 = n1, l2 = n2, lf = f;
@@ -112,14 +171,18 @@ float PROBF(float f, std::int16_t df1, std::int16_t df2) {
 }
 
 float FPROB(float f, std::int32_t df1, std::int32_t df2) {
-  if (df1 <= 0 || df2 <= 0) return MARK4;
-  return PROBF(f, DFCLMP(df1), DFCLMP(df2));
+  if (df1 <= 0 || df2 <= 0 || std::isnan(f)) return MARK4;
+  if (df1 <= kFourByteDf && df2 <= kFourByteDf)
+    return PROBF(f, static_cast<std::int16_t>(df1), static_cast<std::int16_t>(df2));
+  if (f <= 0.0f) return 1.0f;
+  return fTail8(f, df1, df2);
 }
 
 float CHIPRB(float c, std::int32_t n) {
   if (n <= 0 || std::isnan(c)) return MARK4;
   if (c <= 0.0f) return 1.0f;
-  const double a = 0.5 * DFCLMP(n), x = 0.5 * static_cast<double>(c);
+  // Q(n/2, c/2) at the real degrees of freedom: a chi-square's location moves with them.
+  const double a = 0.5 * n, x = 0.5 * static_cast<double>(c);
   const double front = -x + a * std::log(x) - GAMLN8(a);
   const int limit = 100000;
   if (x < a + 1.0) {
@@ -154,9 +217,9 @@ float CHIPRB(float c, std::int32_t n) {
 }
 
 float PROBT(float t, std::int32_t df) {
-  const std::int16_t n = DFCLMP(df);
-  if (n <= 0 || std::isnan(t)) return MARK4;
-  return tTail(t, static_cast<float>(n));
+  if (df <= 0 || std::isnan(t)) return MARK4;
+  if (df > kFourByteDf) return tTail8(t, df);
+  return tTail(t, static_cast<float>(df));
 }
 
 float TINVFN(float t) {
@@ -188,7 +251,7 @@ float TINV(float p, std::int32_t df) {
   // ... and bisection on the signed tail difference, with the bracket widened as far as it
   // takes, finishes it to the precision of the 4-byte tail.
   const float target = 1.0f - q;
-  auto g = [&](float t) { return tTail(t, pair.n) - target; };
+  auto g = [&](float t) { return PROBT(t, df) - target; };
   float lo = 0.0f, hi = start;
   float ghi = g(hi);
   for (int i = 0; i < 200 && ghi > 0.0f; ++i) {

@@ -1,13 +1,15 @@
 // Probability functions of the statistics module: F, t and chi-square tails and the t quantile.
-// Working values are 4-byte reals, so every result is a single-precision result; degrees of
-// freedom above 10000 are taken as 10000.
+// Working values are 4-byte reals, so every result is a single-precision result. Degrees of
+// freedom are never capped: past 10000 the t and F tails are evaluated in 8 bytes, and the
+// chi-square tail is the 8-byte incomplete gamma at any degrees of freedom.
 #pragma once
 
 #include <cstdint>
 
 namespace zor::basic {
 
-// min(n, 10000); smaller values, negative ones included, pass unchanged.
+// min(n, 10000); smaller values, negative ones included, pass unchanged (the t quantile's
+// first search estimate).
 std::int16_t DFCLMP(std::int32_t n);
 
 // ln Gamma(x), x > 0 (six-term Lanczos in 8 bytes, returned in 4).

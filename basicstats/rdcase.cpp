@@ -35,12 +35,12 @@ struct ReadAhead {
   static constexpr std::uint32_t kSize = 1 << 20;
   std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kSize);
   int handle = -1;
-  std::int32_t start = 0;
+  std::int64_t start = 0;
   std::uint32_t length = 0;
 
   void reset() { handle = -1, length = 0; }
   // The n bytes at pos, or nullptr on a short read or a DOS error.
-  const std::uint8_t* at(int h, std::int32_t pos, std::uint32_t n) {
+  const std::uint8_t* at(int h, std::int64_t pos, std::uint32_t n) {
     if (h != handle || pos < start || pos + static_cast<std::int64_t>(n) > start + static_cast<std::int64_t>(length)) {
       FERROR() = 0;
       handle = h;
@@ -63,11 +63,30 @@ ReadAhead& readAhead() {
 
 bool workFile[10] = {};
 
+// The case reader's position in 64 bits: the unit's 32-bit position in DISK holds its low half.
+// A position set through DISK alone (its low half no longer matches) is taken from there.
+struct WidePosition {
+  int unit = 0;
+  std::int64_t at = 0;
+};
+WidePosition widePosition;
+
+std::int64_t casePosition(int unit) {
+  const auto low = static_cast<std::uint32_t>(DISK().position(unit));
+  if (widePosition.unit == unit && static_cast<std::uint32_t>(widePosition.at) == low) return widePosition.at;
+  return low;
+}
+
 void put64(std::uint8_t* p, std::uint64_t u, int n) {
   for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
 }  // namespace
+
+void setCasePosition(int unit, std::int64_t at) {
+  widePosition = {unit, at};
+  DISK().setPosition(unit, static_cast<std::int32_t>(static_cast<std::uint32_t>(at)));
+}
 
 int RDCASE(std::int32_t caseno, std::uint8_t* casbuf) {
   const int w = width();
@@ -84,7 +103,7 @@ int RDCASE(std::int32_t caseno, std::uint8_t* casbuf) {
   const int nameLength = ZOR88().caseNames ? std::clamp<int>(ZOR88().caseNameLength, 0, zorfil::kMaxCaseName) : 0;
   const int v = std::clamp<int>(BAS().variables, 0, kMaxVars);
   const auto record = static_cast<std::uint32_t>(nameLength + v * w);
-  const std::int32_t pos = DISK().position(unit);
+  const std::int64_t pos = casePosition(unit);
   const std::uint8_t* bytes = readAhead().at(DISK().handle(unit), pos, record);
   if (!bytes) {
     BEEP(1);
@@ -96,7 +115,7 @@ int RDCASE(std::int32_t caseno, std::uint8_t* casbuf) {
     std::memcpy(B1().line + at - 1, bytes, static_cast<std::size_t>(std::min(nameLength, 128 - at)));
   }
   std::memcpy(casbuf + 8, bytes + nameLength, record - static_cast<std::uint32_t>(nameLength));
-  DISK().setPosition(unit, pos + static_cast<std::int32_t>(record));
+  setCasePosition(unit, pos + record);
 
   if (BAS().selectionSwitch) {
     std::uint64_t bits;
@@ -136,7 +155,7 @@ int RDCASE(std::int32_t caseno, std::uint8_t* casbuf) {
 void DATRWD() {
   const int unit = BAS().dataUnit;
   readAhead().reset();
-  if (unit >= 1 && unit <= 4) DISK().setPosition(unit, BAS().savedStart[unit - 1]);
+  if (unit >= 1 && unit <= 4) setCasePosition(unit, BAS().savedStart[unit - 1]);
 }
 
 void GETVAL(std::uint8_t* dest, const std::uint8_t* buffer, int n) {
@@ -183,13 +202,13 @@ int readTextValues(int var, std::vector<TxtEntry>& entries, std::int32_t& labels
   if (!h.textValues || var < 1 || var > v || handle == -1) return 1;
   auto read16 = [&](std::int64_t at, std::int16_t& out) {
     std::uint8_t b[2];
-    if (freadHost(handle, static_cast<std::int32_t>(at), b, 2) != 2) return false;
+    if (freadHost(handle, at, b, 2) != 2) return false;
     out = static_cast<std::int16_t>(b[0] | b[1] << 8);
     return true;
   };
   auto read32 = [&](std::int64_t at, std::int32_t& out) {
     std::uint8_t b[4];
-    if (freadHost(handle, static_cast<std::int32_t>(at), b, 4) != 4) return false;
+    if (freadHost(handle, at, b, 4) != 4) return false;
     out = static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
     return true;
   };
@@ -207,7 +226,7 @@ int readTextValues(int var, std::vector<TxtEntry>& entries, std::int32_t& labels
   const std::int64_t bytes = std::int64_t{count} * zorfil::kTxtentSize;
   if (offset < 0 || offset + bytes > h.l1) return 2;
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(bytes));
-  if (freadHost(handle, static_cast<std::int32_t>(h.l1At + offset), raw.data(), static_cast<std::uint32_t>(bytes)) != bytes)
+  if (freadHost(handle, h.l1At + offset, raw.data(), static_cast<std::uint32_t>(bytes)) != bytes)
     return 2;
   if (h.valueLabels && !read32(h.section5At + 6 * v + 4 * (own - 1), labels)) return 2;
   entries.resize(static_cast<std::size_t>(count));
@@ -322,6 +341,7 @@ void WRKEND() {
 int DataFileCases::width() const { return basic::width(); }
 std::int32_t DataFileCases::caseCount() const { return BAS().cases; }
 void DataFileCases::DATRWD() { basic::DATRWD(); }
+void DataFileCases::BEGPRG() { basic::BEGPRG(); }
 int DataFileCases::RDCASE(std::int32_t caseno, CaseRecord& rec) {
   const int r = basic::RDCASE(caseno, CASBUF().bytes);
   rec.values = CASBUF().bytes + 8;

@@ -17,6 +17,8 @@ namespace zor::basic {
 int RDCASE(std::int32_t caseno, std::uint8_t* casbuf);
 // Back to the first case record of the data unit.
 void DATRWD();
+// Puts the case reader of `unit` at byte `at` of its file (64-bit: records may lie past 2 GiB).
+void setCasePosition(int unit, std::int64_t at);
 // Slot n (from 1) of the buffer, w bytes, into dest.
 void GETVAL(std::uint8_t* dest, const std::uint8_t* buffer, int n);
 // The value equals the code: 4 bytes, all 8 for 8-byte files.
@@ -61,6 +63,7 @@ class DataFileCases : public CaseSource {
   int width() const override;
   std::int32_t caseCount() const override;
   void DATRWD() override;
+  void BEGPRG() override;
   int RDCASE(std::int32_t caseno, CaseRecord& rec) override;
 };
 

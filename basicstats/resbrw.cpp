@@ -28,7 +28,7 @@ namespace zor::basic {
 
 namespace {
 
-enum Scan : int { kF1 = 59, kF8 = 66, kF10 = 68, kPgDn = 81 };
+enum Scan : int { kF1 = 59, kF8 = 66, kF10 = 68, kHome = 71, kEnd = 79, kPgDn = 81 };
 
 // One key through the key reader: false when none came, else the character (27 for Esc) or,
 // for an extended key, 0 with its scan code.
@@ -303,6 +303,11 @@ class Browser {
 
   bool move(int scan) {
     const bool wrap = !(t_.options & TabOption::LeaveAtEdge);
+    // Home and End at the corner they go to move nothing: a table that is left at its edges
+    // hands them back (a large matrix goes to its first or last block).
+    if (!wrap && ((scan == kHome && absRow() == 1 && absCol() == 1) ||
+                  (scan == kEnd && absRow() == t_.rows && absCol() == t_.columns)))
+      return false;
     const int taken = ARROWS(scan, s_.curRow, s_.curCol, s_.firstRow, s_.firstCol, L_.rowsShown,
                              L_.colsShown, t_.rows, t_.columns, wrap ? 1 : 0);
     s_.lastRow = absRow();

@@ -156,6 +156,14 @@ void RESHDR(const ResPanel& p, const char* title, int length) {
   if (separator) HLINE(CHARAC[1][6], CHARAC[1][1], CHARAC[1][7], 8, 1, 80);
 }
 
+void RESHDO(const ResPanel& p, const std::string& title) {
+  CLRBUF();
+  PUTSTR(1, static_cast<int>(title.size()), title.c_str());
+  PAGCHK();
+  bool separator;
+  reportHeader(headerTexts(p, separator));
+}
+
 int RESMNU(ResPanel& p, const char* title, int length) {
   Engine& e = *p.engine;
   const float saved = *p.alpha;
@@ -243,13 +251,14 @@ int ALPHED(int row, float& alpha) {
     EDITLM(mode, key, r, kColumn, field, kWidth, kWidth, c, e);
     if (key == 27) break;
     if (key != 13) continue;
-    std::int16_t pos = 0;
-    ini_gn(ParseFlag::FreeFormat | ParseFlag::LeftJust, kWidth, std::span<const char>(field, kWidth), pos);
-    ParsedNumber v;
-    if (get_nu(v) != 0) {
+    double typed = 0.0;
+    bool ok = false, overflow = false;
+    READWH(ReadKind::Real8, &typed, std::span<const char>(field, kWidth), kWidth, ok, overflow);
+    if (!ok) {
       BEEP(1);
       continue;
     }
+    const ParsedNumber v{typed, 0};
     // The entry in ten-thousandths, kept within 32 bits for the range check.
     const double scaled = std::clamp(std::trunc(v.real * 10000.0), -1e9, 1e9);
     if (RANGCK(r, kColumn + kWidth + 2, static_cast<std::int32_t>(scaled), 0, 10000)) continue;

@@ -35,6 +35,10 @@ std::vector<std::string> RESMEN(const ResPanel& p);
 // Frame, title and header of the panel (the caller saves the screen under it).
 void RESHDR(const ResPanel& p, const char* title, int length);
 
+// The results header into the report: the title line, then the header's lines as the panel
+// shows them.
+void RESHDO(const ResPanel& p, const std::string& title);
+
 // Shows the panel and returns the action code: 1 means table, 2 matrix screen, 3 extended report
 // or the t-test screen, 4 back to the job panel (Esc, or after message 31 or 32), 0 save the
 // matrix. In the square and two-list procedures the alpha-level item is handled here.

@@ -16,6 +16,7 @@
 #include "library/names.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "platform/dos.h"
 
@@ -37,16 +38,18 @@ SelectionEditor& editorHook() {
 }
 
 // Edits the 41-character name field after the prompt at (row, 2), the cursor at `cursor`:
-// 0 Enter, 1 Esc.
-int editName(int row, const std::string& prompt, char* field41, int cursor) {
+// 0 Enter, 1 Esc. In mode -1 (an output file's name) the first printable key replaces the
+// proposal; in mode 0 it is edited in place.
+int editName(int row, const std::string& prompt, char* field41, int cursor, int mode = 0) {
   CLEARX(row, 2, 79);
   MSGLIN(1);
   CUPST(row, 2, static_cast<int>(prompt.size()), prompt.c_str());
   const int column = 2 + static_cast<int>(prompt.size());
-  int mode = 0, key = 0, c = std::clamp(cursor, 1, 41), e = 41;
+  int key = 0, c = std::clamp(cursor, 1, 41), e = 41;
   do EDITLM(mode, key, row, column, field41, 41, std::min(41, 81 - column), c, e);
   while (key != 13 && key != 27);
   CLEARX(row, 2, 79);
+  CLRLST();  // the entry's hint goes with it
   return key == 27 ? 1 : 0;
 }
 
@@ -200,7 +203,7 @@ int SAVCND(int unit, int row, int kind) {
   if (LastChar(field, 41) == 0) proposeName(field, z.dataFileName, k.letter);
   const int width = ZOR88().width;
   for (;;) {
-    if (editName(row, std::string(" Enter name of ") + k.title + " ", field, 1)) return 1;
+    if (editName(row, std::string(" Enter name of ") + k.title + " ", field, 1, -1)) return 1;
     int length = 0, point = 0;
     if (TSTNXX(field, length, point)) {
       msgs21(1);

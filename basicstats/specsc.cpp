@@ -274,18 +274,15 @@ int VALFLD(double& value, bool integer, int decimals, int row, int column, int w
     }
     double parsed = 0;
     bool ok = false, overflow = false;
-    std::int16_t position = 1;
     std::span<const char> text(field, static_cast<std::size_t>(width));
     if (textVariable > 0 && textCode(textVariable, field, width, parsed)) {
       ok = true;
     } else if (integer) {
       std::int32_t n = 0;
-      INT4IN(0, n, position, text, width, ok, overflow);
+      READWH(ReadKind::Int32, &n, text, width, ok, overflow);
       parsed = n;
     } else {
-      double d = 0;
-      READ84(0, &d, true, position, text, width, ok, overflow);
-      parsed = d;
+      READWH(ReadKind::Real8, &parsed, text, width, ok, overflow);
     }
     if (!ok) {
       REVERS();

@@ -463,6 +463,7 @@ int KPASS1(Engine& e, CaseSource& src, const VarList& list, SquareArrays& a) {
       a.v8[i] = m.W[d] > 0.0 ? m.ssx[d] / m.W[d] : 0.0;
     }
   }
+  src.BEGPRG();  // the second pass shows its own progress
   src.DATRWD();
   ENDPAS(e);
   std::vector<std::int32_t> rounded(static_cast<std::size_t>(nv));

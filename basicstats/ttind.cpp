@@ -12,8 +12,10 @@
 #include "basicstats/rdcase.h"
 #include "basicstats/resbrw.h"
 #include "basicstats/resmnu.h"
+#include "basicstats/specsc.h"
 #include "library/conv.h"
 #include "library/editln.h"
+#include "library/expcmp.h"
 #include "library/msgs.h"
 #include "library/prtlin.h"
 #include "library/scrutil.h"
@@ -196,6 +198,15 @@ TtindTitles TTTITL(const Engine& e, bool weighted, const std::string& independen
   return tt;
 }
 
+TtindHeads TTHEAD(bool ssN1) {
+  const char* sd = ssN1 ? "St. Dev." : "st. dev.";
+  TtindHeads h;
+  h.upper = std::string("2-TAILED  TEST  ") + "1 group 2 group 1 group 2 group 1 group 2 group " + "    H0 : SD1=SD2";
+  h.lower = std::string("   t    ") + " p-level" + "    N1  " + "    N2  " + "  Mean  " + "  Mean  " + sd + sd +
+            "    F   " + " p-level";
+  return h;
+}
+
 namespace {
 
 // What the graph of a row reads beside the table: the names, the titles and the valid cases.
@@ -210,11 +221,9 @@ TtindView graphView;
 
 void TTSHOW(const Engine& e, TtindTable& t, const TtindTitles& titles, const std::string& names) {
   graphView = TtindView{names, titles, e.jobopt.validCases};
-  const char* sd = e.opt.ssN1 ? "St. Dev." : "st. dev.";
-  const std::string upper = std::string("2-TAILED  TEST  ") + "1 group 2 group 1 group 2 group 1 group 2 group " +
-                            "    H0 : SD1=SD2";
-  const std::string lower = std::string("   t     p-level    N1      N2    ") + "  Mean    Mean  " + sd + sd +
-                            "    F    p-level";
+  const TtindHeads heads = TTHEAD(e.opt.ssN1);
+  const std::string& upper = heads.upper;
+  const std::string& lower = heads.lower;
   std::string rowHeads = names;
   rowHeads.resize(static_cast<std::size_t>(kTtRows) * 8, ' ');
   std::string title = titles.line[0] + titles.line[1] + titles.line[2];
@@ -258,16 +267,23 @@ void TTSHOW(const Engine& e, TtindTable& t, const TtindTitles& titles, const std
 }
 
 int TTIND(Engine& e, CaseSource& src, const TtindJob& job, const VarList& deps,
-          const TtindSplit& split, const std::string& names, bool weighted) {
+          const TtindSplit& split, const std::string& names, bool weighted, const ResPanel* header) {
   TtindTable t;
   if (TTCMP(e, src, split, deps, t) != 0) return 1;
   std::string indep = names.substr(static_cast<std::size_t>(job.independent - 1) * 8, 8);
   const TtindTitles titles = TTTITL(e, weighted, indep, job);
   const auto dest = ZOR().outputDest;
   if (dest == kOutDisk || dest == kOutPrinter) {
-    CLRBUF();
-    PUTSTR(1, static_cast<int>(titles.line[0].size()), titles.line[0].c_str());
-    PAGCHK();
+    if (header) {
+      ResPanel p = *header;
+      p.engine = &e;
+      p.tTests = true;
+      RESHDO(p, titles.line[0]);
+    } else {
+      CLRBUF();
+      PUTSTR(1, static_cast<int>(titles.line[0].size()), titles.line[0].c_str());
+      PAGCHK();
+    }
     SKIPLN(1);
   }
   std::string rowNames;
@@ -305,7 +321,15 @@ int TTIND() {
   ACCRST(e);
   DataFileCases cases;
   const std::string names(ds.names, sizeof ds.names);
-  return TTIND(e, cases, job, deps, split, names, ZOR().weightVariable > 0);
+  const auto& z = ZOR();
+  const auto& rec = includ().rec;
+  ResPanel header;
+  header.fileName.assign(z.dataFileName, static_cast<std::size_t>(LastChar(z.dataFileName, 41)));
+  header.fileCases = panelFile().cases;
+  header.selection = z.selectionState == 3;
+  header.include = rec.include != 0;
+  header.condition.assign(rec.text, kExprTextLen);
+  return TTIND(e, cases, job, deps, split, names, z.weightVariable > 0, &header);
 }
 
 void TTGRAF(const void* values, int ld, int, int&, int&, int& selector, int&) {

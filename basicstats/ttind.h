@@ -11,6 +11,7 @@
 
 #include "basicstats/casesource.h"
 #include "basicstats/engine.h"
+#include "basicstats/resmnu.h"
 
 namespace zor::basic {
 
@@ -57,6 +58,12 @@ struct TtindTitles {
   std::string line[3];
   int width = 0;
 };
+// The two heading lines of the table, 8 characters a column.
+struct TtindHeads {
+  std::string upper, lower;
+};
+TtindHeads TTHEAD(bool ssN1);
+
 TtindTitles TTTITL(const Engine& e, bool weighted, const std::string& independentName,
                    const TtindJob& job);
 
@@ -67,9 +74,11 @@ void TTSHOW(const Engine& e, TtindTable& t, const TtindTitles& titles, const std
 // The whole job: the pass over the data file, the titles (also to the report), the table.
 // The SD formula is the module's (BAS). Always returns 1 (back to the job panel).
 int TTIND();
-// The same over a given source and job; `names` 8 characters a variable of the file.
+// The same over a given source and job; `names` 8 characters a variable of the file. With a
+// report open the results header (of `header`, when given) follows the first title line there.
 int TTIND(Engine& e, CaseSource& src, const TtindJob& job, const VarList& deps,
-          const TtindSplit& split, const std::string& names, bool weighted);
+          const TtindSplit& split, const std::string& names, bool weighted,
+          const ResPanel* header = nullptr);
 
 // The graph routine of the browser (a row's two means with their SE and SD bands): without the
 // result graphs it only sounds the bell when both groups are empty.

@@ -154,7 +154,7 @@ int VALREV(int row, int col, int height, int var, platform::Linear buffer, std::
           }
           const std::int64_t at = start + (c - 1) * record + nameLength + std::int64_t{var - 1} * w;
           FERROR() = 0;
-          if (freadHost(handle, static_cast<std::int32_t>(at), value, static_cast<std::uint32_t>(w)) !=
+          if (freadHost(handle, at, value, static_cast<std::uint32_t>(w)) !=
               static_cast<std::uint32_t>(w)) {
             DSTOP();
             ERRORR();

@@ -372,8 +372,25 @@ bool IsMissingField(const std::uint8_t* record, const std::vector<std::uint8_t>&
 
 // ---- The scratch writer -------------------------------------------------------------------
 
+namespace {
+
+// A file already under a scratch name (a user's file, a link, a killed run's scratch) goes
+// aside whole under a numbered name, never deleted, so that the scratch can take the name.
+void moveAside(const std::string& name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.rfind('.');
+  const std::size_t cut = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name.size() : dot;
+  for (int n = 1; n <= 99; ++n) {
+    const std::string aside = name.substr(0, cut) + std::to_string(n) + name.substr(cut);
+    const int r = dos::rename(name, aside);
+    if (r != dos::kAccessDenied) return;  // moved, or nothing was there
+  }
+}
+
+}  // namespace
+
 int CreateScratch(const std::string& name) {
-  DeleteFile(name);
+  moveAside(name);
   int error = 0;
   int handle = dos::createNew(name, error);
   if (handle < 0) {

@@ -135,7 +135,8 @@ int ImportConvert(int options, const ImportRanges& ranges, int source, const std
 // The loaded data file as an interchange file named `file`.
 int ExportConvert(int options, const std::string& file);
 
-// Creates a scratch file exclusively (an old scratch of that name is deleted first); message 6.
+// Creates a scratch file exclusively; a file already under the name is moved aside whole
+// ("~ZOR.C" to "~ZOR1.C"), never deleted. Message 6 on failure.
 int CreateScratch(const std::string& name);
 // Closes and deletes a scratch file.
 void DropScratch(int& handle, const std::string& name);

@@ -215,6 +215,10 @@ struct ReadKind {
 // get_nu's code. A field is any char array, std::string or string_view (its full extent).
 int READNU(int kind, int flags, void* result, std::int16_t& position,
            std::span<const char> field, int W, bool& ok, bool& overflow);
+// Reads a typed field whole: one number of the kind with blanks around it, an exponent
+// allowed for reals. A field holding more than the number (a cut exponent, a second word) is
+// refused with code -3, never read in part. ok and overflow as READNU.
+int READWH(int kind, void* result, std::span<const char> field, int W, bool& ok, bool& overflow);
 void INT1NT(int flags, std::int8_t& result, std::int16_t& position, std::span<const char> field,
             int W, bool& ok, bool& overflow);
 void INTINT(int flags, std::int16_t& result, std::int16_t& position, std::span<const char> field,

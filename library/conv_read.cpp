@@ -1,5 +1,6 @@
 // FREADC: READNU reads a typed number of one of five kinds from a field through get_nu and
 // checks that it fits; the integer field reader GETINT serves fixed-column lines.
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,21 @@ int READNU(int kind, int flags, void* result, std::int16_t& position, std::span<
   }
   ok = !overflow;
   return code;
+}
+
+int READWH(int kind, void* result, std::span<const char> field, int W, bool& ok, bool& overflow) {
+  const int flags = ParseFlag::LeftJust | (kind >= ReadKind::Real4 ? ParseFlag::ExpFormat : 0);
+  std::int16_t position = 1;
+  const std::size_t width = std::min(field.size(), static_cast<std::size_t>(std::max(W, 0)));
+  const int code = READNU(kind, flags, result, position, field.first(width), static_cast<int>(width), ok, overflow);
+  if (code != 0) return code;
+  for (std::size_t i = static_cast<std::size_t>(position - 1); i < width; ++i)
+    if (field[i] != ' ' && field[i] != '\0') {
+      ok = false;
+      overflow = false;
+      return -3;
+    }
+  return 0;
 }
 
 void INT1NT(int flags, std::int8_t& result, std::int16_t& position, std::span<const char> field,

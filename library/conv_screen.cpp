@@ -91,9 +91,7 @@ int EDNUM(int row, int column, std::string_view prompt, std::int32_t& value,
     if (key != 13) continue;
     std::int32_t typed = 0;
     bool ok = false, overflow = false;
-    std::int16_t at = 1;
-    READNU(ReadKind::Int32, ParseFlag::LeftJust, &typed, at,
-           std::span<const char>(field, kValueWidth), kValueWidth, ok, overflow);
+    READWH(ReadKind::Int32, &typed, std::span<const char>(field, kValueWidth), kValueWidth, ok, overflow);
     mode = 1;   // edit on without repainting
     if (!ok) {
       BEEP(1);

@@ -176,9 +176,10 @@ void PRNOPN() {
   b.linesUsed = 1;
 }
 
-int CREATX(int unit, const char* prompt, int promptLength, char kind, char* nameField, char* jobHeader) {
+int CREATX(int unit, const char* prompt, int promptLength, char kind, char* nameField, char* jobHeader,
+           const char* proposal) {
   for (;;) {
-    if (GETFXX(ZOR().dataFileName, nameField, prompt, promptLength, kind) == 1) return 1;
+    if (GETFXX(proposal ? proposal : ZOR().dataFileName, nameField, prompt, promptLength, kind) == 1) return 1;
     if (GETHDR(LINEND(3), jobHeader, jobHeader, nameField) == 1) continue;
     ENDOPN(unit, nameField);
     bool exists = DISK().handle(unit) != -1 && FERROR() == 0;

@@ -58,8 +58,10 @@ inline PrnchrBlock& PRNCHR() { return arenaBlock<PrnchrBlock>(); }
 // Opens the destination of ZOR's output word; it is 1 (off) on return when the user gave up.
 void PRNOPN();
 // The report-file dialogue: the name, the job header, the overwrite question. 0 when the
-// file may be created, 1 cancelled.
-int CREATX(int unit, const char* prompt, int promptLength, char kind, char* nameField, char* jobHeader);
+// file may be created, 1 cancelled. The name proposed is the data file's unless `proposal`
+// (41 characters, blank-padded) is given.
+int CREATX(int unit, const char* prompt, int promptLength, char kind, char* nameField, char* jobHeader,
+           const char* proposal = nullptr);
 // The name window: 0 with a name TESNAM accepts, 1 after Esc.
 int GETFXX(const char* proposal, char* nameField, const char* prompt, int promptLength, char kind);
 // The job-header window at a row: 0 after Enter (header out set), 1 after Esc.

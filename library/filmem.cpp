@@ -30,7 +30,7 @@ constexpr std::uint32_t kChunk = 32000;
 // Seeks, then transfers only when the seek succeeded; a failed seek is recorded and moves
 // nothing (so callers see a short count and take their error roads).
 template <class Transfer>
-std::uint32_t positioned(int handle, std::int32_t position, std::uint32_t count, Transfer transfer) {
+std::uint32_t positioned(int handle, std::int64_t position, std::uint32_t count, Transfer transfer) {
   int err = 0;
   dos::seek(handle, position, 0, err);
   if (err) {
@@ -87,11 +87,11 @@ void FCLOSE(int handle) {
   record(err);
 }
 
-std::uint32_t freadHost(int handle, std::int32_t position, void* data, std::uint32_t count) {
+std::uint32_t freadHost(int handle, std::int64_t position, void* data, std::uint32_t count) {
   return positioned(handle, position, count, [&](int& err) { return dos::read(handle, data, count, err); });
 }
 
-std::uint32_t fwriteHost(int handle, std::int32_t position, const void* data, std::uint32_t count) {
+std::uint32_t fwriteHost(int handle, std::int64_t position, const void* data, std::uint32_t count) {
   return positioned(handle, position, count, [&](int& err) { return dos::write(handle, data, count, err); });
 }
 
@@ -377,6 +377,13 @@ std::int32_t LenFile(int handle) {
   std::int64_t end = dos::seek(handle, 0, 2, err);
   record(err);
   return end < 0 ? -1 : static_cast<std::int32_t>(end);
+}
+
+std::int64_t LenFil8(int handle) {
+  int err = 0;
+  const std::int64_t end = dos::seek(handle, 0, 2, err);
+  record(err);
+  return end < 0 ? -1 : end;
 }
 
 }  // namespace zor

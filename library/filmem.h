@@ -99,8 +99,9 @@ void FCOPYE(const void* source, void* destination, std::uint16_t n);
 void FCLOSX(std::int16_t& handle);
 
 // Host-memory forms of the positioned transfers (same rules, FERROR recorded).
-std::uint32_t freadHost(int handle, std::int32_t position, void* data, std::uint32_t count);
-std::uint32_t fwriteHost(int handle, std::int32_t position, const void* data, std::uint32_t count);
+// Positions are 64-bit here: a data file's records may lie past 2 GiB.
+std::uint32_t freadHost(int handle, std::int64_t position, void* data, std::uint32_t count);
+std::uint32_t fwriteHost(int handle, std::int64_t position, const void* data, std::uint32_t count);
 
 // --- file units ---------------------------------------------------------------------------
 
@@ -127,5 +128,7 @@ int AllocMem(void*& pointer, std::uint16_t size);
 int ReAllocMem(void*& pointer, std::uint16_t size);
 void FreeMem(void* pointer);
 std::int32_t LenFile(int handle);
+// The file's length in 64 bits (-1 on failure), for files past 2 GiB.
+std::int64_t LenFil8(int handle);
 
 }  // namespace zor

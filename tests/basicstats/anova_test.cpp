@@ -18,16 +18,16 @@ using Groups = std::vector<std::vector<double>>;
 
 // Cell counts, means and variances (SS/W) of the groups, as the breakdown accumulates them.
 struct Cells {
-  std::vector<float> n, m, v;
+  std::vector<double> n, m, v;
   explicit Cells(const Groups& g) {
     for (const auto& c : g) {
       double s = 0, ss = 0;
       for (double x : c) s += x;
       const double mean = c.empty() ? 0 : s / static_cast<double>(c.size());
       for (double x : c) ss += (x - mean) * (x - mean);
-      n.push_back(static_cast<float>(c.size()));
-      m.push_back(static_cast<float>(mean));
-      v.push_back(c.empty() ? 0.0f : static_cast<float>(ss / static_cast<double>(c.size())));
+      n.push_back(static_cast<double>(c.size()));
+      m.push_back(mean);
+      v.push_back(c.empty() ? 0.0 : ss / static_cast<double>(c.size()));
     }
   }
 };
@@ -62,12 +62,11 @@ TEST(Anova, GroupsOfTheChosenFactorsAgreeWithR) {
     const int nc = static_cast<int>(rc.chosen.size());
     const AnovaResult r = BDANOR(nc, rc.chosen.data(), 2, kSizes, c.n.data(), c.m.data(), c.v.data());
     EXPECT_EQ(r.N, 24);
-    // 4-byte accumulators: Eta2 by subtraction loses digits with a small effect (by A).
-    EXPECT_NEAR(r.eta2, rc.eta2, 2e-6 * (1 + 1 / rc.eta2) * rc.eta2);
-    // F from Eta2 and 1 - Eta2; its p also carries the 4-byte PROBF.
-    const double lost = 1 + 1 / rc.eta2 + 1 / (1 - rc.eta2);
-    EXPECT_NEAR(r.F, rc.F, 2e-6 * lost * rc.F);
-    EXPECT_NEAR(r.pF, rc.pF, 2e-5 * lost * rc.pF);
+    // 8-byte sums: Eta2 and F to the 4-byte results, even with a small effect (by A); p
+    // carries the 4-byte PROBF.
+    EXPECT_NEAR(r.eta2, rc.eta2, 2e-7 * rc.eta2);
+    EXPECT_NEAR(r.F, rc.F, 2e-7 * rc.F);
+    EXPECT_NEAR(r.pF, rc.pF, 2e-5 * (1 + 1 / rc.eta2 + 1 / (1 - rc.eta2)) * rc.pF);
     EXPECT_NEAR(r.X, rc.K2, 2e-5 * rc.K2);
     if (rc.chosen.size() == 2) {
       EXPECT_TRUE(isMark4(r.pX));  // a group of three cases

@@ -125,10 +125,10 @@ TEST(Breakdown, WeightsCountAsCases) {
   }
   for (int c = 0; c < 2; ++c) {
     EXPECT_EQ(a[c].n, b[c].n);
-    EXPECT_FLOAT_EQ(a[c].mean, b[c].mean);
-    EXPECT_FLOAT_EQ(a[c].sd, b[c].sd);
+    EXPECT_NEAR(a[c].mean, b[c].mean, 1e-12);
+    EXPECT_NEAR(a[c].sd, b[c].sd, 1e-12);
   }
-  EXPECT_FLOAT_EQ(a[0].mean, 16.0f / 3.0f);
+  EXPECT_NEAR(a[0].mean, 16.0 / 3.0, 1e-12);
 }
 
 TEST(Breakdown, CodeRangesAndCellLimits) {

@@ -75,7 +75,7 @@ TEST_F(CellWindowTest, TTestWindowAgreesWithR) {
             "                   ╔═════════════════════════════════╗\n"
             "                   ║ X:HEIGHT; Y:WEIGHT; n=8         ║\n"
             "                   ║                                 ║\n"
-            "                   ║ t =  2.012; df =    7; P =.0841 ║\n"
+            "                   ║ t =  2.012; df =    7; P = .084 ║\n"
             "                   ║    P(one-tailed test) = .0421   ║\n"
             "                   ║ E(X-Y) = .600000024             ║\n"
             "                   ║ D(X-Y) = .843462229             ║\n"
@@ -145,7 +145,7 @@ TEST_F(CellWindowTest, LargeCountCapsDfAndMovesTheCount) {
   EXPECT_EQ(rows(0, 6, 8),
             "                   ║ X:HEIGHT; Y:WEIGHT;n=150000     ║\n"
             "                   ║                                 ║\n"
-            "                   ║ t =  2.012; df =99999; P =.0841 ║\n");
+            "                   ║ t =  2.012; df =99999; P = .084 ║\n");
 }
 
 TEST_F(CellWindowTest, KeysThatCloseTheWindow) {

@@ -31,7 +31,8 @@ TEST_F(Dispatch, GraphHookLeavesTheScreenAsItWasWithoutAViewer) {
   bool boxShown = false, notFound = false;
   for (const auto& shot : console->shots) {
     boxShown |= shot.text.find(" Loading Plotweaver ") != std::string::npos;
-    notFound |= shot.text.find("view.exe not found") != std::string::npos;
+    // On the graph hand-off's error line, not in a box.
+    notFound |= shot.row(25).find(" ZOR:PLOTWEAVER ERROR: view.exe not found") != std::string::npos;
   }
   EXPECT_TRUE(boxShown);
   EXPECT_TRUE(notFound);

@@ -323,15 +323,15 @@ TEST(CellOdometer, WalksAndPools) {
   // Pooling three cells of one factor (one empty): {1,2,3}, {}, {10, 14}.
   const std::int16_t one[1] = {3};
   const std::int16_t none[1] = {0};
-  const float counts[3] = {3, 0, 2}, means[3] = {2, 0, 12}, vars[3] = {2.0f / 3, 0, 4};
+  const double counts[3] = {3, 0, 2}, means[3] = {2, 0, 12}, vars[3] = {2.0 / 3, 0, 4};
   std::int32_t n;
-  float m, v;
+  double m, v;
   CaseWeight g;
   CELPOL(n, m, v, counts, means, vars, 1, one, none, g);
   EXPECT_EQ(n, 5);
-  EXPECT_FLOAT_EQ(m, 6.0f);
+  EXPECT_DOUBLE_EQ(m, 6.0);
   // Divisor-N variance of {1,2,3,10,14}: mean 6, SS = 25+16+9+16+64 = 130.
-  EXPECT_FLOAT_EQ(v, 26.0f);
+  EXPECT_DOUBLE_EQ(v, 26.0);
   EXPECT_EQ(g.w4, 1.0f);
 }
 

@@ -162,11 +162,12 @@ class MatrixSave : public testing::ScriptedTest {
   Computed c;
 };
 
+// The proposal is "noname" (with the matrix kind's letter), not the data file's name.
 TEST_F(MatrixSave, SavedUnderTheProposedNameWithTheTypedHeader) {
   EXPECT_EQ(save("<Enter><End> 1990<Enter> ", 1, 0), 0);
-  EXPECT_TRUE(shown(25, " CORRELATION matrix  is SAVED as mydata.m press any key to continue"));
+  EXPECT_TRUE(shown(25, " CORRELATION matrix  is SAVED as noname.m press any key to continue"));
   zorfil::DataFile f;
-  ASSERT_FALSE(zorfil::readFile("mydata.m", f));
+  ASSERT_FALSE(zorfil::readFile("noname.m", f));
   EXPECT_EQ(f.kind, zorfil::Kind::MATRIX);
   EXPECT_EQ(f.headerText.substr(0, 12), "Survey 1990 ");
   EXPECT_EQ(f.cases, 10);
@@ -176,7 +177,7 @@ TEST_F(MatrixSave, SavedUnderTheProposedNameWithTheTypedHeader) {
 
 TEST_F(MatrixSave, EscapeWritesNothingAndAWriteErrorIsReported) {
   EXPECT_EQ(save("<Esc>", 1, 1), 1);
-  EXPECT_FALSE(std::filesystem::exists("mydata.m"));
+  EXPECT_FALSE(std::filesystem::exists("noname.m"));
   EXPECT_EQ(save("nodir/x.m<Enter><Enter>  ", 0, 3), 3);
   EXPECT_TRUE(shown(25, " Internal write error "));
   EXPECT_TRUE(shown(25, "writing errors,  CORRELATION matrix  IS NOT SAVED in nodir/x.m"));
@@ -204,7 +205,7 @@ TEST_F(MatrixSave, FromTheSquareMatrixDriver) {
   matrixSaveEngine() = nullptr;
   EXPECT_TRUE(console->keys.empty());
   zorfil::DataFile f;
-  ASSERT_FALSE(zorfil::readFile("mydata.m", f));
+  ASSERT_FALSE(zorfil::readFile("noname.m", f));
   ASSERT_EQ(f.variables.size(), 3u);
   EXPECT_EQ(f.variables[0].name, "WEIGHT  ");
   EXPECT_EQ(f.variables[1].name, "INCOME  ");

@@ -162,7 +162,7 @@ TEST_F(MatrixScreen, CasewiseTTestViewsAndWindow) {
   EXPECT_EQ(windowRows(console->shots[2], 17, 45),
             " X:X; Y:Y; n=7\n"
             "\n"
-            " t =  1.513; df =    6; P =.1810\n"
+            " t =  1.513; df =    6; P = .181\n"
             "    P(one-tailed test) = .0905\n"
             " E(X-Y) = .442857265\n"
             " D(X-Y) = .774289250\n");

@@ -28,7 +28,7 @@ TEST(ProbCalc, ResultsAgreeWithR) {
       {1, {2.5, 3, 10}, 0.1190395627, 2e-5},            // pf(2.5, 3, 10)
       {1, {0.0, 3, 10}, 1.0, 2e-5},                     // F = 0
       {2, {2.1, 15}, 0.02652762808, 2e-5},              // pt(-2.1, 15)
-      {2, {2.0, 50000}, 0.02276363033, 5e-3},           // df taken as 10000
+      {2, {2.0, 50000}, 0.02275283152, 2e-6},           // SciPy t.sf(2, 50000): no cap
       {3, {1.96}, 0.02513659248, 5e-4},                 // pt(-1.96, 1000)
       {4, {7.8, 3}, 0.05033109786, 2e-5},               // pchisq(7.8, 3)
       {5, {0.45, 20}, 0.04649620273, 2e-5},             // 2 pt(-t, 18)
@@ -92,6 +92,10 @@ TEST_F(Calculator, OutOfRangeValuesAreEditedAgain) {
       {8, "1<Enter>", 21, " too large "},
       {4, "0<Enter>", 18, " too small "},
       {9, "x<Enter>", 21, " Correct it "},
+      // A number with an exponent is read whole, then checked; a cut one is refused.
+      {4, "5.764049e+19<Enter>", 18, " too large "},
+      {4, "3.5e<Enter>", 18, " Correct it "},
+      {1, "2.5 3<Enter>", 19, " Correct it "},
   };
   for (const auto& c : cases) {
     console->shots.clear();
@@ -124,6 +128,7 @@ TEST_F(Calculator, ReportLines) {
   } cases[] = {
       {1, "2.5<Enter>3<Enter>10<Enter> ", "F =2.500; df1 =3; df2 =10; p = .119040\r\n"},
       {2, "2.1<Enter>15<Enter> ", "t =2.100; df =15; p = .026528 (1-sided test)\r\n"},
+      {4, "1.5e1<Enter>3<Enter> ", "Chi\xFD=15.000; df =3; p = .001817\r\n"},
       {9, "10.5<Enter>2<Enter>25<Enter>10<Enter> ",
        "sample mean =10.500; SD =2.000; N =25; pop.mean =10.000; p = .232556 2-sided\r\n"},
   };

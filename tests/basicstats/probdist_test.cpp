@@ -67,8 +67,68 @@ TEST(Probdist, ChiSquareIsTheUpperIncompleteGamma) {
   };
   for (const auto& c : cases) expectRel(CHIPRB(c.stat, c.df1), c.exact, c.rel, "CHIPRB");
   EXPECT_EQ(CHIPRB(0.0f, 3), 1.0f);
-  // A 32-bit df above 32767 is capped, not wrapped.
-  EXPECT_EQ(CHIPRB(10500.0f, 40000), CHIPRB(10500.0f, 10000));
+}
+
+// Degrees of freedom are never capped: a chi-square's location moves with them, and the t and F
+// tails past 10,000 degrees of freedom still differ in digits a 4-byte result shows. The points
+// are SciPy's (data/distributions/points.py), each statistic rounded to 4 bytes first.
+TEST(Probdist, TailsAtAnyDegreesOfFreedomAgainstScipy) {
+  struct Chi {
+    std::int32_t df;
+    float x;
+    double tail;
+  } chi[] = {
+      {1, 0.4549364149570465f, 0.500000003845662},
+      {1, 3.841458797454834f, 0.050000000692983194},
+      {1, 15.13670539855957f, 9.999999089315686e-05},
+      {2, 1.3862943649291992f, 0.499999999047673},
+      {2, 5.991464614868164f, 0.049999998305995476},
+      {2, 18.42068099975586f, 9.999998720982615e-05},
+      {5, 4.351459980010986f, 0.5000000289261208},
+      {5, 11.070497512817383f, 0.0500000034919434},
+      {5, 25.744831085205078f, 0.00010000003898001883},
+      {30, 29.336030960083008f, 0.5000000290435027},
+      {30, 43.772972106933594f, 0.04999999708359285},
+      {30, 67.63262939453125f, 0.00010000002606407984},
+      {1000, 999.3334350585938f, 0.4999997978228107},
+      {1000, 1074.679443359375f, 0.05000001196748388},
+      {1000, 1174.9334716796875f, 0.00010000019810877814},
+      {100000, 99999.3359375f, 0.49999767761755676},
+      {100000, 100736.734375f, 0.050000413620471765},
+      {100000, 101671.7578125f, 9.999759882333892e-05},
+      {1000000, 999999.3125f, 0.5000058769994438},
+      {1000000, 1002327.3125f, 0.04999987484711509},
+      {1000000, 1005268.0625f, 9.999361299575405e-05},
+      {100000, 100000.0f, 0.4994052918952067},
+      {40000, 10500.0f, 1.0},
+  };
+  for (const Chi& c : chi) expectRel(CHIPRB(c.x, c.df), c.tail, 2e-6, "CHIPRB");
+  struct T {
+    std::int32_t df;
+    float t;
+    double tail;
+  } ts[] = {
+      {20000, 0.5f, 0.3085402892150779},   {20000, 2.0f, 0.02275688097924997},
+      {20000, 4.0f, 3.178514275634056e-05}, {100000, 0.5f, 0.308538088827209},
+      {100000, 2.0f, 0.022751481728753218}, {100000, 4.0f, 3.1693998778597665e-05},
+      {1000000, 0.5f, 0.30853759373618583}, {1000000, 2.0f, 0.0227502669256596},
+      {1000000, 4.0f, 3.1673517005023895e-05},
+  };
+  for (const T& c : ts) expectRel(PROBT(c.t, c.df), c.tail, 2e-6, "PROBT");
+  struct F {
+    std::int32_t df1, df2;
+    float f;
+    double tail;
+  } fs[] = {
+      {3, 50000, 2.5f, 0.05757097799762635},
+      {50000, 50000, 1.0199999809265137f, 0.013415428559468465},
+      {20000, 30, 1.5f, 0.08356258115349433},
+      {1, 1000000, 3.8399999141693115f, 0.050043801178678585},
+      {3, 16000, 2.5f, 0.057597596205732696},
+  };
+  for (const F& c : fs) expectRel(FPROB(c.f, c.df1, c.df2), c.tail, 2e-6, "FPROB");
+  // The t quantile follows the uncapped tail: qt(0.995, 10^6).
+  expectRel(TINV(0.995f, 1000000), 2.575834220105334, 2e-5, "TINV");
 }
 
 TEST(Probdist, TQuantilesAgainstR) {
@@ -95,16 +155,11 @@ TEST(Probdist, TQuantilesAgainstR) {
                        6e-8 * c.df / (c.exact * c.exact);
     expectRel(TINV(c.p, c.df), c.exact, tol, "TINV");
   }
-  // Degrees of freedom are capped as PROBT caps them: 10^6 is 10^4 (qt(0.995, 1e4) = 2.57632105).
-  expectRel(TINV(0.995f, 1000000), 2.57632105, 5e-3, "TINV capped");
-  EXPECT_EQ(TINV(0.995f, 1000000), TINV(0.995f, 10000));
 }
 
 TEST(Probdist, BoundaryRules) {
   EXPECT_EQ(PROBF(0.0f, 3, 10), 1.0f);
   EXPECT_EQ(PROBT(0.0f, 5), 0.5f);
-  EXPECT_EQ(PROBT(2.0f, 20000), PROBT(2.0f, 10000));
-  EXPECT_EQ(FPROB(2.5f, 3, 16000), FPROB(2.5f, 3, 10000));
   EXPECT_EQ(DFCLMP(20000), 10000);
   EXPECT_EQ(DFCLMP(-3), -3);
   // CHIPRB(3.841, 1) is the exact tail now, no longer "slightly above".

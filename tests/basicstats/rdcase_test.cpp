@@ -146,6 +146,76 @@ TEST_P(RdcaseTest, KernelsRunFromTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, RdcaseTest, ::testing::Values(4, 8));
 
+// The double-precision pairwise matrix reads the data twice; its second pass starts the progress
+// display again before it goes back to the first case.
+TEST(Rdcase, SecondPassOfThePairwiseMatrixShowsItsProgress) {
+  struct Recording : MemorySource {
+    using MemorySource::MemorySource;
+    std::string events;
+    void DATRWD() override {
+      MemorySource::DATRWD();
+      events += 'r';
+    }
+    void BEGPRG() override { events += 'p'; }
+  } src(8, {{1, 2}, {2, 1}, {4, 4}, {3, 7}});
+  Engine e;
+  e.opt.doublePrecision = true;
+  e.opt.pairwise = true;
+  SquareArrays a;
+  SquareLayers l;
+  ASSERT_EQ(SQRCMP(e, SquareKind::Correlations, src, src.allVariables(), a, l), 0);
+  EXPECT_EQ(src.events, "rprr");  // pass 1, then the progress, then pass 2 (which rewinds again)
+}
+
+// A file the format holds past 2 GiB (50 variables of 8 bytes, 5.4 million cases, sparse on
+// disk): the header check takes it and the reader finds the last case at its 64-bit offset.
+TEST_F(DataFileTest, FilePastTwoGigabytesIsRead) {
+  ZorFixture f;
+  f.width = 8;
+  for (int v = 1; v <= 50; ++v) f.vars.push_back(FixVar{.name = "V" + std::to_string(v)});
+  std::vector<FixValue> first;
+  for (int v = 1; v <= 50; ++v) first.push_back(static_cast<double>(v));
+  f.cases = {FixCase{.values = first}};
+  std::string head = f.build();
+  const std::size_t dataStart = f.offsetOf("data");
+  constexpr std::int32_t kCases = 5400000;
+  constexpr std::int64_t kRecord = 50 * 8;
+  const std::size_t at = f.offsetOf("cases");
+  for (int b = 0; b < 4; ++b) head[at + static_cast<std::size_t>(b)] = static_cast<char>(kCases >> (8 * b));
+  TempDir::write("big.zor", head);
+  const std::int64_t last = static_cast<std::int64_t>(dataStart) + (kCases - 1) * kRecord;
+  ASSERT_GT(last, std::int64_t{1} << 31);
+  {
+    std::string record;
+    for (int v = 1; v <= 50; ++v) {
+      const double x = 1000.0 + v;
+      std::uint64_t u;
+      std::memcpy(&u, &x, 8);
+      for (int b = 0; b < 8; ++b) record += static_cast<char>(u >> (8 * b));
+    }
+    std::FILE* out = std::fopen("big.zor", "r+b");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fseeko(out, static_cast<off_t>(last), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), out), record.size());
+    std::fclose(out);
+  }
+  setField(ZOR().dataFileName, "big.zor");
+  ZOR().dataFileState = kDataNamed;
+  ASSERT_EQ(checkDataFile(21), 0) << row(21);
+  EXPECT_EQ(BAS().cases, kCases);
+  DATRWD();
+  ASSERT_EQ(RDCASE(1, CASBUF().bytes), 0);
+  EXPECT_EQ(valueAsDouble(CASBUF().bytes + 8 + 49 * 8, 8), 50.0);
+  setCasePosition(BAS().dataUnit, last);
+  ASSERT_EQ(RDCASE(kCases, CASBUF().bytes), 0);
+  EXPECT_EQ(valueAsDouble(CASBUF().bytes + 8, 8), 1001.0);
+  EXPECT_EQ(valueAsDouble(CASBUF().bytes + 8 + 49 * 8, 8), 1050.0);
+  // Past the last case the file ends: a read error, not a wrapped position.
+  screen->pushKeys({0x1C0D});  // message 5
+  EXPECT_EQ(RDCASE(kCases + 1, CASBUF().bytes), 2);
+  EXPECT_TRUE(screen->keys.empty());
+}
+
 TEST(Rdcase, SmallHelpers) {
   EXPECT_EQ(RNDINT(2.5f), 3);
   EXPECT_EQ(RNDINT(-2.5f), -3);

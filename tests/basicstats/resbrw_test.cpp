@@ -247,6 +247,16 @@ TEST_F(Browser, LeavingAtAnEdgeAndTheLowerRightCorner) {
   EXPECT_EQ(t.key, 75);
   EXPECT_EQ(t.row, 1);
   EXPECT_EQ(t.column, 1);
+  // Home at the first cell and End at the last move nothing there: they end the browse too,
+  // while End from elsewhere is a move.
+  for (std::uint16_t key : {kHome, kEnd}) {
+    t = f.table(TabOption::LeaveAtEdge);
+    if (key == kEnd) keys({key});  // to the last cell first
+    keys({key});
+    EXPECT_EQ(RESBRW(t), 0);
+    EXPECT_EQ(t.key, key >> 8);
+    EXPECT_EQ(t.row, key == kHome ? 1 : 100);
+  }
   // F-keys end the browse with FKeys; a cursor cell low on the screen whose text reaches
   // column 45 gives its column negated (row 15 is on line 22, column 4's text at 46).
   t = f.table(TabOption::FKeys);

@@ -64,6 +64,18 @@ TEST_F(SelfileTest, SavedConditionLoadsBack) {
   EXPECT_EQ(DISK().handle(kSelectionUnit), -1);
 }
 
+// The name is the output-file dialogue's: the first letter typed replaces the proposal.
+TEST_F(SelfileTest, TypedNameReplacesTheProposal) {
+  setField(ZOR().selectionFileName, "small.s");
+  screen->keys.clear();
+  for (char ch : std::string("old.sel")) screen->pushKeys({static_cast<std::uint16_t>(static_cast<unsigned char>(ch))});
+  screen->pushKeys({kEnter, kEnter});
+  ASSERT_EQ(SAVCND(kSelectionUnit, 22, 1), 0);
+  EXPECT_TRUE(screen->keys.empty());
+  EXPECT_EQ(TempDir::read("old.sel").substr(0, 4), "ZOR ");
+  EXPECT_EQ(std::string(ZOR().selectionFileName, 8), "old.sel ");
+}
+
 TEST_F(SelfileTest, NeverWritesOverTheDataFile) {
   const std::string before = TempDir::read("mydata.zor");
   EXPECT_EQ(save("mydata.zor", {kEnter, kEnter, kEsc}), 1);  // refused with message 15, then Esc

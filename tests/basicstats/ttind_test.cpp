@@ -231,6 +231,16 @@ TEST_F(Ttind, TitleLines) {
   EXPECT_EQ(tt.line[2].substr(0, 32), "N. of Cases = 13  (MD c-w del)  ");
 }
 
+TEST(TtindHeads, EightCharactersAColumnAsTheTableHasThem) {
+  // Column by column: t, p-level, N1, N2, the two means, the two SDs, F, p-level.
+  const TtindHeads h = TTHEAD(true);
+  EXPECT_EQ(h.upper, std::string("2-TAILED  TEST  ") + "1 group " + "2 group " + "1 group " + "2 group " + "1 group " +
+                         "2 group " + "    H0 : SD1=SD2");
+  EXPECT_EQ(h.lower, std::string("   t    ") + " p-level" + "    N1  " + "    N2  " + "  Mean  " + "  Mean  " +
+                         "St. Dev." + "St. Dev." + "    F   " + " p-level");
+  EXPECT_EQ(TTHEAD(false).lower.substr(48, 16), "st. dev.st. dev.");
+}
+
 TEST_F(Ttind, TableThroughTheBrowserAndF8) {
   MemorySource src(8, {{1, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}, {2, 6}});
   const VarList dep = oneDependent(src);
@@ -270,6 +280,33 @@ TEST_F(Ttind, FirstTitleLineIntoTheReport) {
   EXPECT_EQ(TTIND(e, src, job, dep, split, "group   score   ", false), 1);
   ENDFIL(6);
   EXPECT_EQ(zor::testing::TempDir::read("tt.d"), "T-test; indep.var: group; SD=[SS/N]\r\n\r\n");
+  ZOR().outputDest = 1;
+}
+
+// From the job the report gets the results header under the title: file, cases, precision and
+// deletion (a t-test has no correlation mode).
+TEST_F(Ttind, ResultsHeaderIntoTheReport) {
+  zor::testing::TempDir dir;
+  test::openReportFile("tt.d");
+  MemorySource src(4, {{1, 1}, {1, 2}, {2, 4}, {2, 6}, {3, 9}});
+  const VarList dep = oneDependent(src);
+  TtindJob job;
+  job.independent = 1;
+  e = Engine{};
+  e.opt.doublePrecision = true;
+  ACCRST(e);
+  ResPanel header;
+  header.fileName = "groups.zor";
+  header.fileCases = 5;
+  zor::testing::pushScript(console, "<Esc>");
+  EXPECT_EQ(TTIND(e, src, job, dep, split, "group   score   ", false, &header), 1);
+  ENDFIL(6);
+  EXPECT_EQ(zor::testing::TempDir::read("tt.d"),
+            "T-test; indep.var: group; SD=[SS/N]\r\n"
+            "file name:                 groups.zor      precision:   double\r\n"
+            "No. of cases in data file: 5               MD deletion: casewise\r\n"
+            "No. of valid cases:        4\r\n"
+            "\r\n");
   ZOR().outputDest = 1;
 }
 

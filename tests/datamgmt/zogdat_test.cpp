@@ -69,6 +69,17 @@ TEST_F(ZogData, ImportedGraphGivesItsPointsAsPlotXAndPlotY) {
   EXPECT_TRUE(std::filesystem::exists("plot.ZOR"));
 }
 
+TEST_F(ZogData, UsersFileUnderAScratchNameIsKept) {
+  TempDir::write("~ZOR.L", "my notes");  // the import's result slot
+  writeBytes("plot.zog", zogfil::write(graphOf({{1, 2}})));
+  keys({'c'});
+  type("plot.zog");
+  keys({kEnter, kEnter});
+  ASSERT_EQ(ImportFile(), 0);
+  EXPECT_EQ(DM().file.cases, 1);
+  EXPECT_EQ(TempDir::read("~ZOR1.L"), "my notes");  // moved aside whole, never deleted
+}
+
 TEST_F(ZogData, OtherGraphsAreRefusedAndNothingIsLoaded) {
   auto bytes = zogfil::write(graphOf({{1, 2}}));
   const std::pair<std::uint8_t, const char*> cases[] = {

@@ -134,7 +134,7 @@ TEST(ZorBasInTmux, CorrelationMatrixPrintedToAReportFile) {
 TEST(ZorBasInTmux, IndependentTTestAndTwoListMatrixFromThePanel) {
   TempDir dir;
   zor::testing::ZorFixture f;
-  f.vars = {{.name = "GROUP"}, {.name = "SCORE"}, {.name = "AGE"}};
+  f.vars = {{.name = "GROUP", .texts = {{1, "ALPHA"}, {2, "BETA"}}}, {.name = "SCORE"}, {.name = "AGE"}};
   const double g[] = {1, 1, 1, 2, 2, 2, 2}, s[] = {10, 12, 11, 15, 14, 17, 16}, a[] = {30, 40, 35, 50, 45, 52, 48};
   for (int i = 0; i < 7; ++i) f.cases.push_back({"", {g[i], s[i], a[i]}});
   TempDir::write(dir.path() + "/groups.zor", f.build());
@@ -165,6 +165,8 @@ TEST(ZorBasInTmux, IndependentTTestAndTwoListMatrixFromThePanel) {
   // R: t.test(var.equal = TRUE) gives t = -4.9796 (p = .0042) for SCORE, -4.595 for AGE.
   ASSERT_TRUE(tmux.waitFor("-4.980"));
   EXPECT_TRUE(tmux.waitFor("-4.595"));
+  // The codes' text labels head the table.
+  EXPECT_TRUE(tmux.waitFor("[1 gr.= ALPHA] [2 gr.= BETA]"));
   tmux.send("Escape");
   ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
   // Two lists: SCORE and AGE against GROUP.

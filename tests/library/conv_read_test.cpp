@@ -236,5 +236,42 @@ TEST(Helpers, ParseWholeTexts) {
   EXPECT_FALSE(parseInt("x"));
 }
 
+// A typed field is read whole or refused: an exponent is part of the number, anything else
+// after it is no number.
+TEST(Readwh, TypedFieldsWholeOrRefused) {
+  struct Case {
+    const char* text;
+    int kind;
+    bool ok, overflow;
+    double value;
+  } cases[] = {
+      {"5.764049e+19 ", ReadKind::Real8, true, false, 5.764049e19},
+      {" 5.764049E+19", ReadKind::Real4, true, false, static_cast<float>(5.764049e19)},
+      {"2.5D-3", ReadKind::Real8, true, false, 0.0025},
+      {"12   ", ReadKind::Int32, true, false, 12},
+      {"5.764049e", ReadKind::Real8, false, false, 0},   // exponent without digits
+      {"2.5 3", ReadKind::Real8, false, false, 0},       // a second number
+      {"2.5x", ReadKind::Real4, false, false, 0},
+      {"12.5", ReadKind::Int32, false, false, 0},        // an integer field cuts nothing either
+      {"1e3", ReadKind::Int32, false, false, 0},
+      {"1e39", ReadKind::Real4, false, true, 0},         // past the 4-byte range
+      {"    ", ReadKind::Real8, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::string field = c.text;
+    double d = 0;
+    float f = 0;
+    std::int32_t i = 0;
+    void* out = c.kind == ReadKind::Real8 ? static_cast<void*>(&d) : c.kind == ReadKind::Real4 ? static_cast<void*>(&f) : static_cast<void*>(&i);
+    bool ok = true, overflow = false;
+    READWH(c.kind, out, field, static_cast<int>(field.size()), ok, overflow);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    EXPECT_EQ(overflow, c.overflow) << c.text;
+    if (!c.ok) continue;
+    const double got = c.kind == ReadKind::Real8 ? d : c.kind == ReadKind::Real4 ? static_cast<double>(f) : static_cast<double>(i);
+    EXPECT_EQ(got, c.value) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace zor
