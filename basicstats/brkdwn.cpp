@@ -476,6 +476,7 @@ void BDTAB(Dialog& g) {
     else if (k == 's' || k == 'S') g.show = !g.show;
     else if (k == 't' || k == 'T') statistics(g, height);
     else if ((k == 'p' || k == 'P') && OUTCHK()) {
+      CLEARX(LINEND(0), 1, 80);  // the prompt takes the bottom line alone
       reverse(LINEND(0), 1, " PRINT: c-Column  a-All  <cr>-All  <esc> ");
       const int m = key();
       if (m == 'c' || m == 'C') BDPRNT(2, g);

@@ -142,6 +142,7 @@ int DFNAME(int row) {
   do EDITLM(mode, key, row, column, field, 41, std::min(41, 81 - column), c, e);
   while (key != 13 && key != 27);
   CLEARX(row, 19, 62);
+  CLRLST();  // the entry's hint goes with it
   if (key == 13 && TESNAM(field) == 0) {
     std::memcpy(z.dataFileName, field, 41);
     z.dataFileState = kDataNamed;

@@ -16,6 +16,7 @@
 #include "library/names.h"
 #include "library/noecho.h"
 #include "library/scrutil.h"
+#include "library/windows.h"
 #include "library/zorblk.h"
 #include "platform/dos.h"
 
@@ -48,6 +49,7 @@ int editName(int row, const std::string& prompt, char* field41, int cursor, int 
   do EDITLM(mode, key, row, column, field41, 41, std::min(41, 81 - column), c, e);
   while (key != 13 && key != 27);
   CLEARX(row, 2, 79);
+  CLRLST();  // the entry's hint goes with it
   return key == 27 ? 1 : 0;
 }
 

@@ -12,6 +12,7 @@
 #include "library/windows.h"
 #include "library/scrutil.h"
 #include "library/szorx.h"
+#include "platform/critical.h"
 
 namespace zor {
 
@@ -47,8 +48,20 @@ void RELBRK() {
   if (captured) release();
 }
 
-// DOS never raises a critical error here; the handler is a routine the file layer may call.
-void SETCEH() { criticalHandlerSet = true; }
+namespace {
+// The host's critical failures (platform/critical.h) answered through the box.
+int answerCritical(const platform::CriticalError& e) {
+  int flags = (e.disk ? 0x00 : 0x80) | (e.writing ? 0x01 : 0x00);
+  std::string device = e.device;
+  device.resize(8, ' ');
+  return CEHAND(flags, e.drive, e.code, device.c_str());
+}
+}  // namespace
+
+void SETCEH() {
+  criticalHandlerSet = true;
+  platform::setCriticalHandler(answerCritical);
+}
 
 void installBreakCapture() {
   INSBRK();

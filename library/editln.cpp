@@ -9,7 +9,6 @@
 #include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/noecho.h"
-#include "library/menuh0.h"
 #include "library/brkcap.h"
 #include "library/msgs.h"
 #include "library/newm89.h"
@@ -77,6 +76,16 @@ class FieldAddressScope {
 
 }  // namespace
 
+FileListService& fileListService() {
+  static FileListService service = nullptr;
+  return service;
+}
+
+FileListService setFileListService(FileListService service) {
+  std::swap(fileListService(), service);
+  return service;
+}
+
 bool& insertMode() {
   static bool on = true;
   return on;
@@ -123,7 +132,7 @@ void EDITLM(int& mode, int& key, int row, int column, char* field, int n, int w,
 
   auto enter = [&] {  // true when Enter ends the edit
     if (!fileField || !hasWildcard(field, n)) return true;
-    int result = DOSDIR();
+    int result = fileListService() ? fileListService()() : 2;
     e = STRLEN(field, n);
     c = std::min(c, e);
     if (result == 1) return true;

@@ -19,6 +19,11 @@ void EDITLM(int& mode, int& key, int row, int column, char* field, int n, int w,
 void VIDELN(const char* field, int n, int w, int c, int e, int row, int column);
 // The insert flag of the editor (kept from call to call).
 bool& insertMode();
+// The file list that Enter on a wildcard in a file-name field opens (the hot-key layer
+// installs its own; none leaves the field as typed). It returns 1 when a name went into the
+// field, 2 when none was chosen. Returns the previous service.
+using FileListService = int (*)();
+FileListService setFileListService(FileListService service);
 // While one lives, EDITLM beeps at a control character instead of taking it into the field
 // (the fields of host file names).
 class PlainFieldScope {

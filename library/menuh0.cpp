@@ -26,6 +26,9 @@ namespace zor {
 
 namespace {
 
+// The field editor's file list is this layer's (the editor itself knows no file list).
+const bool fileListInstalled = (setFileListService(DOSDIR), true);
+
 GraphHook graphHook = nullptr;
 VariableWindow variableWindow = nullptr;
 
@@ -204,6 +207,20 @@ namespace {
 constexpr int kEntry = 12;
 constexpr std::int32_t kListBytes = 8000;
 constexpr int kFieldEnd = 39;  // the name and its blanks stay within the field's 39 positions
+constexpr char kCutMark = '\xAF';  // ends the entry of a name longer than the entry
+
+// The whole names of the last list, in the order of its entries.
+std::vector<std::string>& listedNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+// The whole name behind entry k (from 1) of the last list, or the entry's own text.
+std::string wholeName(int k, const char* entry) {
+  const auto& names = listedNames();
+  if (k >= 1 && static_cast<std::size_t>(k) <= names.size()) return names[static_cast<std::size_t>(k - 1)];
+  return std::string(entry, static_cast<std::size_t>(TrimLen(entry, kEntry)));
+}
 
 bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
@@ -252,13 +269,13 @@ std::string maskOfField(bool load, bool& inField) {
 
 // Puts a chosen name into the caller's field after the path part (the path too when the
 // mask was not the field's own); false when it does not fit.
-bool loadName(const std::string& mask, bool maskInField, const char* entry) {
+bool loadName(const std::string& mask, bool maskInField, const std::string& name) {
   int path = static_cast<int>(pathPart(mask));
-  int length = TrimLen(entry, kEntry);
+  int length = static_cast<int>(name.size());
   if (path + length > kFieldEnd) return false;
   char text[kFieldEnd];
   std::memset(text, ' ', sizeof text);
-  std::memcpy(text + path, entry, static_cast<std::size_t>(length));
+  std::memcpy(text + path, name.data(), static_cast<std::size_t>(length));
   int from = maskInField ? path : 0;
   if (!maskInField) std::memcpy(text, mask.data(), static_cast<std::size_t>(path));
   auto& a = platform::arena();
@@ -290,8 +307,9 @@ int showList(const std::string& mask, bool maskInField, Linear block, int count,
     int k = std::abs(selection);
     char entry[kEntry];
     platform::arena().copyOut(entry, block + static_cast<Linear>((k - 1) * kEntry), kEntry);
+    std::string name = wholeName(k, entry);
     if (selection > 0) {
-      if (loadName(mask, maskInField, entry)) {
+      if (loadName(mask, maskInField, name)) {
         result = 1;
         break;
       }
@@ -299,11 +317,11 @@ int showList(const std::string& mask, bool maskInField, Linear block, int count,
       selection = k;
       continue;
     }
-    char name[41];
-    std::memset(name, ' ', sizeof name);
-    std::string full = mask.substr(0, pathPart(mask)) + trimmedText(entry, kEntry);
-    std::memcpy(name, full.data(), std::min(full.size(), sizeof name));
-    viewFile(name);
+    char field41[41];
+    std::memset(field41, ' ', sizeof field41);
+    std::string full = mask.substr(0, pathPart(mask)) + name;
+    std::memcpy(field41, full.data(), std::min(full.size(), sizeof field41));
+    viewFile(field41);
     selection = k;
   }
   RETRSC();
@@ -328,6 +346,7 @@ bool DirEntry(const char* mask, std::string& name) {
 void AddExt(const std::string& name, char* entry) {
   std::memset(entry, ' ', kEntry);
   std::memcpy(entry, name.data(), std::min<std::size_t>(name.size(), kEntry));
+  if (name.size() > kEntry) entry[kEntry - 1] = kCutMark;
 }
 
 int ReadDir(const char* mask, Linear block, Linear blockEnd) {
@@ -336,14 +355,28 @@ int ReadDir(const char* mask, Linear block, Linear blockEnd) {
     m[0] = static_cast<char>(UPCASE(m[0]));
     if (!IsUpper(m[0])) return -1;
   }
-  int count = 0;
+  // Every name that fits a file-name field; a longer entry is cut with a mark and the whole
+  // name kept beside the list. The entries are written in their sorted order (so sorting them
+  // again moves none) and the whole names in the same order.
+  struct Listed {
+    std::string entry, name;
+  };
+  std::vector<Listed> found;
   std::string name;
   for (bool more = DirEntry(m.c_str(), name); more; more = DirEntry(nullptr, name)) {
-    if (name.size() > kEntry) continue;  // a list entry holds 12 characters
+    if (name.size() > static_cast<std::size_t>(kFieldEnd)) continue;
+    Listed item{std::string(kEntry, ' '), name};
+    AddExt(name, item.entry.data());
+    found.push_back(std::move(item));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Listed& a, const Listed& b) { return a.entry < b.entry; });
+  auto& names = listedNames();
+  names.clear();
+  int count = 0;
+  for (const auto& item : found) {
     if (block + static_cast<Linear>((count + 1) * kEntry) > blockEnd) return -2;
-    char entry[kEntry];
-    AddExt(name, entry);
-    platform::arena().copyIn(block + static_cast<Linear>(count * kEntry), entry, kEntry);
+    platform::arena().copyIn(block + static_cast<Linear>(count * kEntry), item.entry.data(), kEntry);
+    names.push_back(item.name);
     ++count;
   }
   return count;

@@ -31,7 +31,8 @@ int ReadDir(const char* mask, Linear block, Linear blockEnd);
 // The first ordinary file matching the mask (mask given), or the next one (mask null);
 // false when there is none.
 bool DirEntry(const char* mask, std::string& name);
-// The name blank-padded into a 12-character entry (host names need no added point).
+// The name blank-padded into a 12-character entry (host names need no added point); a
+// longer name is cut, its 12th character the mark AFh.
 void AddExt(const std::string& name, char* entry);
 // The text centred between two blanks on the row; position := the place after its last
 // "\", ":" or "/" (1 when it has none).

@@ -170,6 +170,10 @@ int ToolProgram(int argc, char** argv, int (*viewer)(const std::string& name)) {
 int ToolOpenFile(int& handle, const std::string& name, bool readOnly) {
   int error = 0;
   handle = platform::dos::open(name, readOnly ? 0 : 2, error);
+  if (handle >= 0 && !platform::dos::regularFile(handle)) {  // a viewer reads files, never devices
+    platform::dos::close(handle, error);
+    handle = -1;
+  }
   return handle < 0 ? kToolOpen : 0;
 }
 

@@ -1,6 +1,8 @@
 // DOS file services on Linux.
 #include "platform/dos.h"
 
+#include "platform/critical.h"
+
 #include "platform/printer.h"
 
 #include <dirent.h>
@@ -134,11 +136,16 @@ bool fileName(const std::string& name, std::string& path, int& handle, int& erro
   return false;
 }
 
-// Opens a host path as a file (a directory is refused with 5), DOS error in `error`.
+// Opens a host path as a file (a directory, a FIFO or a socket is refused with 5), DOS error
+// in `error`. It never waits: a FIFO would block the open until a writer came.
 int openHost(const std::string& path, int flags, int& error) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  int fd = -1;
+  int fault = 0;
+  bool writing = (flags & (O_WRONLY | O_RDWR)) != 0;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  while (fd < 0 && retryDiskCall(errno, path, writing, fault));
   if (fd < 0) {
-    error = errno == ELOOP ? kAccessDenied : errorFromErrno(errno);
+    error = fault ? fault : errno == ELOOP ? kAccessDenied : errorFromErrno(errno);
     if (error == kFileNotFound) {
       std::size_t slash = path.rfind('/');
       if ((flags & O_CREAT) || (slash != std::string::npos && slash > 0 && !isDirectory(path.substr(0, slash))))
@@ -147,15 +154,21 @@ int openHost(const std::string& path, int flags, int& error) {
     return -1;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     ::close(fd);
     error = kAccessDenied;
     return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   error = 0;
   return fd;
 }
 }  // namespace
+
+bool regularFile(int handle) {
+  struct stat st;
+  return ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 int open(const std::string& name, int mode, int& error) {
   std::string path;
@@ -264,6 +277,8 @@ int createTemporary(const std::string& base, std::string& made) {
     }
     made = base + "." + tail;
     int fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fault = 0;
+    if (fd < 0 && retryDiskCall(errno, base, true, fault)) continue;
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -580,7 +595,9 @@ std::uint32_t read(int handle, void* data, std::uint32_t count, int& error) {
     ssize_t n = ::read(handle, p + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = errorFromErrno(errno);
+      int fault = 0;
+      if (retryDiskCall(errno, "", false, fault)) continue;
+      error = fault ? fault : errorFromErrno(errno);
       break;
     }
     if (n == 0) break;
@@ -602,7 +619,10 @@ std::uint32_t write(int handle, const void* data, std::uint32_t count, int& erro
     ssize_t n = ::write(handle, p + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != ENOSPC) error = errorFromErrno(errno);
+      int fault = 0;
+      if (retryDiskCall(errno, "", true, fault)) continue;
+      if (fault) error = fault;
+      else if (errno != ENOSPC) error = errorFromErrno(errno);
       break;  // a full disk is a short write, as on DOS
     }
     done += static_cast<std::uint32_t>(n);

@@ -32,6 +32,8 @@ std::string hostPath(const std::string& name, int* error = nullptr);
 
 // Open modes: 0 read, 1 write, 2 read/write.
 int open(const std::string& name, int mode, int& error);
+// True when the handle is an ordinary file (not a device).
+bool regularFile(int handle);
 
 // --- whole files ---------------------------------------------------------------------------
 // create() never writes under the name itself: the handle is a new temporary file beside it

@@ -1,6 +1,8 @@
 // Printer ports over print commands or files.
 #include "platform/printer.h"
 
+#include "platform/critical.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -99,15 +101,43 @@ std::uint8_t status(int port) {
   return 0x90;
 }
 
-bool send(int port, const char* data, std::size_t n) {
-  if (!open(port)) return false;
+namespace {
+// A print command that cannot start (not ready) or that went away (write fault) is a
+// critical error of the port's device: Retry starts it again.
+bool retryPort(int port, int code) {
+  CriticalError e;
+  e.disk = false;
+  e.writing = true;
+  e.code = code;
+  e.device = port == 0 ? "PRN     " : "LPT" + std::to_string(port + 1) + "    ";
+  if (raiseCritical(e) != kRetry) return false;
   Port& p = ports[port];
+  if (p.fd >= 0) ::close(p.fd);
+  if (p.child > 0) {
+    int st;
+    ::waitpid(p.child, &st, 0);
+  }
+  p = Port{};
+  return true;
+}
+
+bool isCommand(int port) {
+  std::string s = setting(port);
+  return !s.empty() && s[0] == '|';
+}
+}  // namespace
+
+bool send(int port, const char* data, std::size_t n) {
+  while (!open(port))
+    if (port < 0 || port > 3 || !isCommand(port) || !retryPort(port, 0x02)) return false;
   std::size_t done = 0;
   while (done < n) {
+    Port& p = ports[port];
     ssize_t w = ::write(p.fd, data + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      p.failed = true;
+      if (isCommand(port) && retryPort(port, 0x0A) && open(port)) continue;
+      ports[port].failed = true;
       return false;
     }
     done += static_cast<std::size_t>(w);

@@ -8,10 +8,14 @@
 namespace zor::platform {
 
 // 0 when every matching file was copied (no match is not a failure); 1 when the archive is
-// not a directory, a mask or member name carries a path part or "..", a member is not a
-// plain file, or a copy fails. Each file is written under a temporary name and renamed, so
-// a member never lands outside the destination, not even through a link found there.
+// not a directory or is a link, a mask or member name carries a path part or is "." or "..",
+// a member is not a plain file, or a copy fails (unpackFault says which and why). Each file
+// is written under a temporary name and renamed, so a member never lands outside the
+// destination, not even through a link found there.
 int unpack(const std::string& archive, const std::string& destination, const std::vector<std::string>& masks);
+
+// The member (or archive) and the reason of the last refusal; "" after a success.
+const std::string& unpackFault();
 
 // One file copied the same way (the extractor set up from its self-extracting file).
 int copyFile(const std::string& from, const std::string& to);
@@ -22,7 +26,8 @@ int makeDirectory(const std::string& name);
 // Makes the directory the current one; 0 done.
 int changeDirectory(const std::string& name);
 
-// A name that is a single plain component: no separator, no drive, not "." or "..".
+// A name that is a single plain component: no separator, no drive, not "." or ".." (dots
+// inside a name, as in "x..zor", are a plain part of it).
 bool plainMember(const std::string& name);
 
 }  // namespace zor::platform

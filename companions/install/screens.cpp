@@ -55,6 +55,14 @@ void message(const char* text) {
 
 int askYesNo(const char* text) { return DspTxt(text, 0, 4); }
 
+// A copying failure with the member and the reason the archive copy gave, when it gave one.
+void copyFailure(const std::string& text) {
+  const std::string& fault = platform::unpackFault();
+  if (fault.empty()) return message(text.c_str());
+  std::string named = text.substr(0, text.size() - 1) + ": " + fault + ".";
+  message(named.c_str());
+}
+
 void writeLines(int row, const char* const* lines, int count) {
   for (int i = 0; i < count; ++i) writeText(row + i, 4, lines[i]);
 }
@@ -185,7 +193,7 @@ int SetZOROpt() {
             continue;
           }
           if ((!s.extractorUnpacked && InstallPKU()) || CopyExampl()) {
-            message(" Error while copying example files.");
+            copyFailure(" Error while copying example files.");
             continue;
           }
         }
@@ -274,12 +282,12 @@ int SelectItems() {
         int yes = DiskSizeOK() ? askYesNo(" O.K.?") : askYesNo(" ZOR will probably not fit on drive.     Continue?");
         if (!yes) break;
         if (!s.extractorUnpacked && InstallPKU()) {
-          message(" Error while extracting file from source drive.");
+          copyFailure(" Error while extracting file from source drive.");
           return 1;
         }
         DrawBottomLn("");
         if (CopyBasic() || CopyPrograms()) {
-          message(" Error while copying ZOR programs.");
+          copyFailure(" Error while copying ZOR programs.");
           return 1;
         }
         return 0;

@@ -138,6 +138,14 @@ TEST_F(BreakdownScreen, ColumnPrintAndAllOverSeveralPages) {
   zor::testing::pushScript(console, "1<Enter>2<Enter><Enter><Right>pc<Esc><CtrlEnter><Esc><Esc><Esc>");
   EXPECT_EQ(BDMAIN(src, src.allVariables(), "G       Y       ", true), 1);
   EXPECT_TRUE(console->keys.empty());
+  // The print prompt stands alone on the bottom line, the table's key line gone.
+  bool prompt = false;
+  for (const auto& shot : console->shots)
+    if (shot.row(25).find(" PRINT: c-Column") != std::string::npos) {
+      prompt = true;
+      EXPECT_EQ(shot.row(25).find("p-Print"), std::string::npos) << shot.row(25);
+    }
+  EXPECT_TRUE(prompt);
   ENDFIL(6);
   const std::string report = zor::testing::TempDir::read("BDPAGES.RPT");
   auto count = [&](const std::string& t) {

@@ -65,6 +65,8 @@ TEST_F(DatfilTest, F1TakesANewName) {
   EXPECT_EQ(ZOR().dataFileState, kDataChecked);
   EXPECT_EQ(BAS().cases, 5);
   EXPECT_TRUE(console->keys.empty());
+  // The name entry's hint does not stay on the last line.
+  EXPECT_EQ(rowText(console, 25).find("Enter (global) file name"), std::string::npos) << rowText(console, 25);
 }
 
 TEST_F(DatfilTest, WeightNeedsAFileAndF4GoesRound) {

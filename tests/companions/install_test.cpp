@@ -99,17 +99,41 @@ TEST(Unpack, CopiesMatchingFilesAndRefusesEscapes) {
   EXPECT_EQ(TempDir::read("dest/bas.hlp"), "help");
   EXPECT_FALSE(fs::exists("dest/other.txt"));
 
-  EXPECT_EQ(zor::platform::unpack("arc", "dest", {"../*.*"}), 1);
-  EXPECT_EQ(zor::platform::unpack("arc", "dest", {"/etc/passwd"}), 1);
-  EXPECT_EQ(zor::platform::unpack("missing", "dest", {"*.*"}), 1);
-  EXPECT_EQ(zor::platform::unpack("arc/bas.hlp", "dest", {"*.*"}), 1);
-
-  // A link in the archive is not a plain member; a link in the destination is replaced,
-  // never written through.
+  // Each refusal names the member (or archive) and the reason.
   put(fs::path(dir.path()) / "outside.txt", "keep");
   fs::create_symlink(fs::path(dir.path()) / "outside.txt", "arc/link.txt");
-  EXPECT_EQ(zor::platform::unpack("arc", "dest", {"link.txt"}), 1);
+  fs::create_directory(fs::path(dir.path()) / "elsewhere");
+  put(fs::path(dir.path()) / "elsewhere/zor_bas.exe", "foreign");
+  fs::create_directory_symlink(fs::path(dir.path()) / "elsewhere", "linked");
+  const struct {
+    const char* archive;
+    const char* mask;
+    const char* fault;
+  } refusals[] = {
+      {"arc", "../*.*", "../*.*: names a path"},
+      {"arc", "/etc/passwd", "/etc/passwd: names a path"},
+      {"missing", "*.*", "missing: no such archive"},
+      {"arc/bas.hlp", "*.*", "arc/bas.hlp: no such archive"},
+      {"arc", "link.txt", "link.txt: is a link"},
+      {"linked", "*.*", "linked: the archive is a link"},
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(zor::platform::unpack(r.archive, "dest", {r.mask}), 1) << r.fault;
+    EXPECT_EQ(zor::platform::unpackFault(), r.fault);
+  }
+  EXPECT_FALSE(fs::exists("dest/zor_bas.exe"));
   fs::remove("arc/link.txt");
+
+  // Dots inside a name and a name as long as the host allows are plain members.
+  const std::string longName = std::string(250, 'm') + ".zor";
+  put(fs::path(dir.path()) / "arc/x..zor", "dots");
+  put(fs::path(dir.path()) / "arc" / longName, "long");
+  EXPECT_EQ(zor::platform::unpack("arc", "dest", {"x..zor", "*.zor"}), 0) << zor::platform::unpackFault();
+  EXPECT_EQ(zor::platform::unpackFault(), "");
+  EXPECT_EQ(TempDir::read("dest/x..zor"), "dots");
+  EXPECT_EQ(TempDir::read("dest/" + longName), "long");
+
+  // A link in the destination is replaced, never written through.
   fs::create_symlink(fs::path(dir.path()) / "outside.txt", "dest/other.txt");
   EXPECT_EQ(zor::platform::unpack("arc", "dest", {"other.txt"}), 0);
   EXPECT_EQ(TempDir::read("outside.txt"), "keep");

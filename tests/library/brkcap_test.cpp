@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/library/screen_support.h"
+#include "platform/printer.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/tempdir.h"
 
 namespace zor {
@@ -59,6 +61,22 @@ TEST_F(BreakCapture, CriticalErrorBoxTextsAndAnswers) {
   EXPECT_EQ(CEHAND(0, 0, 0, "        "), 3);
   console->keys = {0x1352};  // R
   EXPECT_EQ(CEHAND(0, 0, 0, "        "), 1);
+}
+
+// A print command that cannot start is a printer not ready: the box names the device and
+// code 2; R starts it again, F fails the output.
+TEST_F(BreakCapture, APrintCommandThatCannotStartAsksRetryOrFail) {
+  testing::TempDir dir;
+  testing::ScopedEnv lpt("ZOR_LPT1", "|" + dir.path() + "/no-such-printer");
+  SETCEH();
+  console->shots.clear();
+  console->keys = {0x1372, 0x2166};  // r, then f
+  EXPECT_FALSE(platform::printer::send(0, "x", 1));
+  ASSERT_EQ(console->shots.size(), 2u);
+  for (const auto& shot : console->shots)
+    EXPECT_EQ(testing::cells(shot.row(12), 24, 26), "║ PRN      I/O error (2) ║");
+  EXPECT_EQ(testing::cells(line(12), 24, 26).find("I/O error"), std::string::npos);  // the box is gone
+  platform::printer::closeAll();
 }
 
 TEST_F(BreakCapture, BreakKeysAtAPromptAskToInterrupt) {

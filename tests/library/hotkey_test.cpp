@@ -299,6 +299,16 @@ TEST_F(FileList, MasksFromTheFieldAreCaseInsensitive) {
   EXPECT_NE(row(25).find(" <cr>-load  <space>-review/edit "), std::string::npos);
 }
 
+// A name longer than an entry is shown cut with a mark and taken whole; one longer than the
+// field is left out.
+TEST_F(FileList, LongNamesAreCutWithAMarkAndChosenWhole) {
+  TempDir::write("sub/" + std::string(40, 'z') + ".zor", "x");
+  EXPECT_EQ(list("sub/x.zor", "<Right><Right><Right><Enter>"), 1);
+  EXPECT_NE(row(24).find("d.Zor        longer-than»"), std::string::npos) << row(24);
+  EXPECT_EQ(row(24).find("zzz"), std::string::npos) << row(24);
+  EXPECT_EQ(trimmed(field().text, 41), "sub/longer-than-12.zor");
+}
+
 TEST_F(FileList, AnEmptyFieldListsTheDataDirectory) {
   setText(BAKNAM().dataDirectory, 31, "sub/");
   EXPECT_EQ(list("", "<Enter>"), 1);
@@ -385,7 +395,7 @@ TEST_F(FileList, ReadDirAndShellSort) {
   std::int32_t block = 0;
   ASSERT_EQ(ASGMEM(120, block), 0);
   auto at = static_cast<Linear>(block);
-  EXPECT_EQ(ReadDir("sub/*.zor", at, at + 120), 3);
+  EXPECT_EQ(ReadDir("sub/*.zor", at, at + 120), 4);
   EXPECT_EQ(ReadDir("sub/*.zor", at, at + 24), -2);
   EXPECT_EQ(ReadDir("sub/*.none", at, at + 120), 0);
   EXPECT_EQ(ReadDir("!:*.*", at, at + 120), -1);

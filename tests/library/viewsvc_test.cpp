@@ -2,6 +2,9 @@
 // extension and the one-line field editor.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "library/viewsvc.h"
@@ -73,6 +76,18 @@ TEST(ViewerFiles, PositionedReadsAndWrites) {
   zor::ToolCloseFile(handle);
   EXPECT_EQ(TempDir::read("f"), "01ab456789");
   EXPECT_EQ(zor::ToolOpenFile(handle, "none"), zor::kToolOpen);
+}
+
+// A FIFO opens without waiting for a writer and, like a device or a directory, is refused.
+TEST(ViewerFiles, OnlyOrdinaryFilesOpen) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  std::filesystem::create_directory("sub");
+  for (const char* name : {"pipe", "sub", "/dev/null", "nul"}) {
+    int handle = 7;
+    EXPECT_EQ(zor::ToolOpenFile(handle, name), zor::kToolOpen) << name;
+    EXPECT_EQ(handle, -1) << name;
+  }
 }
 
 TEST(ViewerNames, DefaultExtensionOnlyWhenTheNameHasNone) {
