@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "basicstats/resmnu.h"
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 
 namespace zor::basic {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <span>
 
-#include "basicstats/anova.h"
-#include "basicstats/engine.h"
+#include "basicstats/core/anova.h"
+#include "basicstats/core/engine.h"
 #include "basicstats/modblk.h"
 #include "basicstats/modscr.h"
 #include "basicstats/rdcase.h"

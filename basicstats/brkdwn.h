@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "basicstats/casesource.h"
+#include "basicstats/core/casesource.h"
 #include "basicstats/rdcase.h"
 
 namespace zor::basic {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "basicstats/marker.h"
-#include "basicstats/engine.h"
+#include "basicstats/core/marker.h"
+#include "basicstats/core/engine.h"
 #include "basicstats/modblk.h"
 #include "basicstats/modrpt.h"
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 #include "basicstats/tablay.h"
 #include "library/conv.h"
 #include "library/coutprn.h"

@@ -8,14 +8,14 @@
 #include <map>
 
 #include "basicstats/grfaxs.h"
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/modblk.h"
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/resbrw.h"
 #include "basicstats/resmnu.h"
 #include "basicstats/sigmark.h"
-#include "basicstats/sink.h"
+#include "basicstats/core/sink.h"
 #include "library/conv.h"
 #include "library/msgs.h"
 #include "library/scrutil.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "basicstats/casesource.h"
-#include "basicstats/engine.h"
+#include "basicstats/core/casesource.h"
+#include "basicstats/core/engine.h"
 
 namespace zor::basic {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "basicstats/descr.h"
-#include "basicstats/engine.h"
+#include "basicstats/core/engine.h"
 #include "basicstats/grfoff.h"
 #include "basicstats/grfplt.h"
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/jobpnl.h"
 #include "basicstats/matsav.h"
 #include "basicstats/matscr.h"
@@ -22,7 +22,7 @@
 #include "library/menuh0.h"
 #include "library/expcmp.h"
 #include "basicstats/specsc.h"
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 #include "basicstats/ttind.h"
 #include "library/child.h"
 #include "library/brkcap.h"

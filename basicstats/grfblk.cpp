@@ -9,7 +9,7 @@
 #include "basicstats/dispatch.h"
 #include "basicstats/grfaxs.h"
 #include "basicstats/grfoff.h"
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/modmsg.h"
 #include "basicstats/rdcase.h"
 #include "library/block.h"

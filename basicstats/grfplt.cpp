@@ -7,10 +7,10 @@
 
 #include "basicstats/grfaxs.h"
 #include "basicstats/grfblk.h"
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/matscr.h"
 #include "basicstats/pairs.h"
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/specsc.h"
 #include "basicstats/tablay.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "basicstats/casesource.h"
+#include "basicstats/core/casesource.h"
 #include "basicstats/descr.h"
 
 namespace zor::basic {

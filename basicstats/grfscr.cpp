@@ -8,7 +8,7 @@
 #include "basicstats/dispatch.h"
 #include "basicstats/grfaxs.h"
 #include "basicstats/grfblk.h"
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/restab.h"
 #include "basicstats/specsc.h"
 #include "basicstats/tablay.h"

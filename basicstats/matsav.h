@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "basicstats/engine.h"
-#include "basicstats/square.h"
+#include "basicstats/core/engine.h"
+#include "basicstats/core/square.h"
 #include "library/zorfil.h"
 
 namespace zor::basic {

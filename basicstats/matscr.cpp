@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/modblk.h"
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 #include "basicstats/resmnu.h"
 #include "basicstats/sigmark.h"
 #include "basicstats/tablay.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "basicstats/celdet.h"
-#include "basicstats/engine.h"
+#include "basicstats/core/engine.h"
 #include "basicstats/resbrw.h"
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 
 namespace zor::basic {
 

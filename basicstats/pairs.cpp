@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "basicstats/marker.h"
-#include "basicstats/probdist.h"
-#include "basicstats/sink.h"
+#include "basicstats/core/marker.h"
+#include "basicstats/core/probdist.h"
+#include "basicstats/core/sink.h"
 
 namespace zor::basic {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "basicstats/resbrw.h"
 #include "basicstats/resmnu.h"
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 
 namespace zor::basic {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/editln.h"

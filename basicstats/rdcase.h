@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "basicstats/casesource.h"
+#include "basicstats/core/casesource.h"
 #include "platform/arena.h"
 
 namespace zor::basic {

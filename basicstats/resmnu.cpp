@@ -8,7 +8,7 @@
 
 #include "basicstats/resbrw.h"
 #include "basicstats/sigmark.h"
-#include "basicstats/sink.h"
+#include "basicstats/core/sink.h"
 #include "library/conv.h"
 #include "library/editln.h"
 #include "library/newm89.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "basicstats/engine.h"
+#include "basicstats/core/engine.h"
 
 namespace zor::basic {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 #include "basicstats/tablay.h"
 #include "library/conv.h"
 #include "library/coutprn.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "basicstats/resmnu.h"
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 
 namespace zor::basic {
 

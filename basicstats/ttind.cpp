@@ -6,9 +6,9 @@
 #include <span>
 
 #include "basicstats/grfplt.h"
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/modblk.h"
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/resbrw.h"
 #include "basicstats/resmnu.h"

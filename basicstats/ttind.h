@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "basicstats/casesource.h"
-#include "basicstats/engine.h"
+#include "basicstats/core/casesource.h"
+#include "basicstats/core/engine.h"
 #include "basicstats/resmnu.h"
 
 namespace zor::basic {

@@ -35,15 +35,15 @@
 #include <thread>
 #include <vector>
 
-#include "basicstats/anova.h"
+#include "basicstats/core/anova.h"
 #include "basicstats/brkdwn.h"
-#include "basicstats/casesource.h"
+#include "basicstats/core/casesource.h"
 #include "basicstats/descr.h"
-#include "basicstats/engine.h"
+#include "basicstats/core/engine.h"
 #include "basicstats/hdrchk.h"
 #include "basicstats/modblk.h"
 #include "basicstats/rdcase.h"
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 #include "datamgmt/sort.h"
 #include "library/windows.h"
 #include "library/zorblk.h"

@@ -1,6 +1,7 @@
 #include "datamgmt/dmmsg.h"
 
 #include <algorithm>
+#include <string>
 #include <cstring>
 
 #include "library/msgs.h"
@@ -164,10 +165,34 @@ void ErrMsg(int n) {
 int ConfirmMsg(int n) { return ask(confirmText(n), 1); }
 int AskSave(int n) { return ask(askSaveText(n), 2); }
 
+namespace {
+
+// The library's numbered messages and questions in the data manager: those its own tables hold
+// (under other numbers) are shown from there, the others in the library's words in its box.
+constexpr int kMessageOfLibrary[25] = {-1, 2, 1, 5, -1, 7, 8, 11, 10, 26, -1, 0, -1,
+                                       6, -1, -1, -1, 6, -1, -1, 34, -1, 9, -1, -1};
+constexpr int kQuestionOfLibrary[11] = {-1, 4, -1, 3, -1, 10, 9, -1, -1, -1, -1};
+
+void libraryMessage(int n) {
+  const int own = n >= 1 && n <= 24 ? kMessageOfLibrary[n] : -1;
+  if (own >= 0) return ErrMsg(own);
+  BEEP(1);
+  DspTxt(messageText(n), 0, 0);
+}
+
+int libraryQuestion(int n) {
+  const int own = n >= 1 && n <= 10 ? kQuestionOfLibrary[n] : -1;
+  if (own >= 0) return ConfirmMsg(own);
+  const std::string question = std::string(questionText(n)) + "?";
+  return ask(question.c_str(), 1);
+}
+
+}  // namespace
+
 void installDataMessages() {
   MessageRoute route;
-  route.message = ErrMsg;
-  route.question = ConfirmMsg;
+  route.message = libraryMessage;
+  route.question = libraryQuestion;
   setMessageRoute(route);
 }
 

@@ -213,6 +213,8 @@ class Compiler {
   [[noreturn]] void fault(Fault f) { fault(f, peek().position); }
 
   // ----- lexing
+  // Names may hold the characters other programs allow in variable names.
+  static bool nameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || (c != 0 && std::strchr("_@#$", c)); }
   void lex() {
     std::size_t i = 0, n = text_.size();
     std::size_t longest = formula_ ? 8 : 32;
@@ -233,9 +235,9 @@ class Compiler {
         i = close + 1;
         continue;
       }
-      if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      if (nameStart(c)) {
         std::size_t j = i;
-        while (j < n && (std::isalnum(static_cast<unsigned char>(text_[j])) || text_[j] == '_')) ++j;
+        while (j < n && (nameStart(text_[j]) || std::isdigit(static_cast<unsigned char>(text_[j])))) ++j;
         if (j - i > longest) fault(Fault::LongName, i);
         t.kind = Tk::Ident;
         for (std::size_t k = i; k < j; ++k) t.text += static_cast<char>(std::toupper(static_cast<unsigned char>(text_[k])));
@@ -312,7 +314,7 @@ class Compiler {
       while (digit(i)) s += text_[i++];
       if (i < n && text_[i] == '.') fault(Fault::ExponentInteger, start);
     }
-    if (i < n && (std::isalpha(static_cast<unsigned char>(text_[i])) || text_[i] == '_')) fault(Fault::Number, start);
+    if (i < n && nameStart(text_[i])) fault(Fault::Number, start);
     errno = 0;
     char* end = nullptr;
     double x = std::strtod(s.c_str(), &end);
@@ -1052,8 +1054,8 @@ class Machine {
     deleted_.assign(static_cast<std::size_t>(f_.cases) + 1, false);
     seed_ = o_.seed ? o_.seed : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     random_.seed(seed_);
-    codes_.resize(static_cast<std::size_t>(v_) + 1);
-    for (int j = 1; j <= v_; ++j) codes_[static_cast<std::size_t>(j)] = f_.variables[static_cast<std::size_t>(j - 1)].missing;
+    missingBits_.assign(static_cast<std::size_t>(v_) + 1, 0);
+    for (int j = 1; j <= v_; ++j) missingBits_[static_cast<std::size_t>(j)] = f_.variables[static_cast<std::size_t>(j - 1)].missing.bits();
     if (p_.readsAll) {
       for (int j = 1; j <= v_; ++j) reads_.push_back(j);
     } else {
@@ -1100,7 +1102,7 @@ class Machine {
   std::vector<double> values_, locals_, memory_, stack_;
   std::vector<bool> assigned_, deleted_;
   std::vector<int> assignedList_, reads_;
-  std::vector<zorfil::Value> codes_;
+  std::vector<std::uint64_t> missingBits_;  // each variable's missing-data code, in the file's width
   std::mt19937_64 random_;
   std::uint64_t seed_ = 0;
   std::int32_t case_ = 0, jump_ = 0;
@@ -1112,17 +1114,20 @@ class Machine {
 
   double read(int j) {
     const std::uint8_t* b = cell(j);
-    if (std::memcmp(b, codes_[static_cast<std::size_t>(j)].bytes(), static_cast<std::size_t>(w_)) == 0) return kMissing;
-    double x;
+    std::uint64_t bits = 0;
     if (w_ == 8) {
-      std::uint64_t bits = 0;
-      for (int i = 7; i >= 0; --i) bits = bits << 8 | b[i];
-      x = std::bit_cast<double>(bits);
-    } else {
-      std::uint32_t bits = 0;
-      for (int i = 3; i >= 0; --i) bits = bits << 8 | b[i];
-      x = static_cast<double>(std::bit_cast<float>(bits));
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, b, 8);
+      } else {
+        for (int i = 7; i >= 0; --i) bits = bits << 8 | b[i];
+      }
+      if (bits == missingBits_[static_cast<std::size_t>(j)]) return kMissing;
+      double x = std::bit_cast<double>(bits);
+      return finite(x) ? x : kMissing;
     }
+    for (int i = 3; i >= 0; --i) bits = bits << 8 | b[i];
+    if (bits == missingBits_[static_cast<std::size_t>(j)]) return kMissing;
+    double x = static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     return finite(x) ? x : kMissing;
   }
 
@@ -1138,17 +1143,20 @@ class Machine {
   void store() {
     for (int j : assignedList_) {
       double x = values_[static_cast<std::size_t>(j)];
-      std::uint8_t* b = cell(j);
-      zorfil::Value out;
-      if (!finite(x)) {
-        out = codes_[static_cast<std::size_t>(j)];
-      } else if (w_ == 4) {
-        float narrow = static_cast<float>(x);
-        out = std::isfinite(narrow) ? zorfil::Value::ofFloat(narrow) : codes_[static_cast<std::size_t>(j)];
-      } else {
-        out = zorfil::Value::ofDouble(x, 8);
+      std::uint64_t bits = missingBits_[static_cast<std::size_t>(j)];
+      if (finite(x)) {
+        if (w_ == 8) {
+          bits = std::bit_cast<std::uint64_t>(x);
+        } else if (float narrow = static_cast<float>(x); std::isfinite(narrow)) {
+          bits = std::bit_cast<std::uint32_t>(narrow);
+        }
       }
-      std::memcpy(b, out.bytes(), static_cast<std::size_t>(w_));
+      std::uint8_t* b = cell(j);
+      if (w_ == 8 && std::endian::native == std::endian::little) {
+        std::memcpy(b, &bits, 8);
+      } else {
+        for (int i = 0; i < w_; ++i) b[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+      }
     }
   }
 

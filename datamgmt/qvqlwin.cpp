@@ -139,7 +139,7 @@ struct Editor {
       put(first + r, 2, shown);
     }
     std::string where = " " + std::to_string(row + 1) + ":" + std::to_string(column + 1) + " ";
-    put(first + height, 66, std::string(12, '\xCD'));
+    put(first + height, 66, std::string(12, '\xC4'));
     put(first + height, 66, where);
     CUP(first + static_cast<int>(row - top), 2 + static_cast<int>(column - left));
   }
@@ -352,8 +352,15 @@ void options() {
     if (key == 'e' || key == 'm') {
       int row = top + (key == 'e' ? 1 : 2);
       double number = key == 'e' ? o.errorLevel : o.memorySize;
+      // The first key typed replaces the number; Enter keeps it.
       REVERS();
-      bool got = NumberEdit(row, left + 22, 0, 8, number) != 0;
+      std::string shown = std::to_string(static_cast<int>(number));
+      shown.resize(8, ' ');
+      put(row, left + 22, shown);
+      NormCursor();
+      CUP(row, left + 22);
+      int first = ReadKey();
+      bool got = first != 27 && first != 13 && NumberEdit(row, left + 22, first, 8, number) != 0;
       NORMAL();
       int most = key == 'e' ? 9 : qvql::kMaxMemorySize;
       if (!got) continue;

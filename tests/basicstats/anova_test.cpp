@@ -1,7 +1,7 @@
 // One-way analysis of variance and the homogeneity tests over breakdown cells, against R's
 // anova(lm()), bartlett.test and the direct Cochran and Hartley statistics; the table lookup at
 // its headers, between them and beyond them; the statistics lines as text.
-#include "basicstats/anova.h"
+#include "basicstats/core/anova.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 
 namespace zor::basic {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "basicstats/anova.h"
-#include "basicstats/marker.h"
+#include "basicstats/core/anova.h"
+#include "basicstats/core/marker.h"
 #include "tests/basicstats/memory_source.h"
 
 namespace zor::basic {

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/modblk.h"
 #include "basicstats/tablay.h"
 #include "library/filmem.h"

@@ -1,7 +1,7 @@
 // The blocked double-precision matrix kernels: against a long-double two-pass reference (1e-12
 // relative in the 8-byte results, the stored 4-byte coefficients correctly rounded from it),
 // the same bits whatever the thread count, and a pass stopped by its source.
-#include "basicstats/comoment.h"
+#include "basicstats/core/comoment.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 #include "tests/basicstats/memory_source.h"
 
 namespace zor::basic {

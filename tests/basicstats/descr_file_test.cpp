@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "basicstats/descr.h"
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/modblk.h"
 #include "library/zorblk.h"
 #include "tests/basicstats/datafile_support.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/resbrw.h"
 #include "basicstats/sigmark.h"
 #include "tests/basicstats/memory_source.h"

@@ -1,14 +1,14 @@
 // The engine's edge cases: weights, the missing-data and zero-variance warnings, the clamp, the
 // dependent t, the 8-byte weight totals, and the vectorised passes against the scalar formulas.
-#include "basicstats/engine.h"
+#include "basicstats/core/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 
-#include "basicstats/marker.h"
-#include "basicstats/square.h"
+#include "basicstats/core/marker.h"
+#include "basicstats/core/square.h"
 #include "tests/basicstats/memory_source.h"
 #include "tests/basicstats/recording_sink.h"
 

@@ -14,7 +14,7 @@
 #include "basicstats/grfoff.h"
 #include "basicstats/grfplt.h"
 #include "basicstats/grfscr.h"
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/matscr.h"
 #include "datamgmt/zogdat.h"
 #include "library/coutprn.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/modblk.h"
 #include "basicstats/sqrmat.h"
 #include "library/filmem.h"

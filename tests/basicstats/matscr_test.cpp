@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "basicstats/modblk.h"
 #include "basicstats/sigmark.h"
 #include "basicstats/sqrmat.h"

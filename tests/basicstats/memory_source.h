@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "basicstats/casesource.h"
+#include "basicstats/core/casesource.h"
 
 namespace zor::basic::test {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "tests/basicstats/kernel_cases.h"
 #include "tests/basicstats/memory_source.h"
 #include "tests/basicstats/panel_fixture.h"

@@ -2,7 +2,7 @@
 // alpha level, the panel's remembered item and the significance block reset.
 #pragma once
 
-#include "basicstats/engine.h"
+#include "basicstats/core/engine.h"
 #include "basicstats/resmnu.h"
 #include "basicstats/sigmark.h"
 #include "tests/library/screen_support.h"

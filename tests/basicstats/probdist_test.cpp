@@ -1,12 +1,12 @@
 // Probability functions against points computed with R 4.2 (pt, pf, pchisq, qt, lgamma, pbeta),
 // each with the relative tolerance its 4-byte working values allow.
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "tests/basicstats/recording_sink.h"
 
 namespace zor::basic {

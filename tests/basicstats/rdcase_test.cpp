@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "basicstats/modblk.h"
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
 #include "library/expcmp.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "basicstats/sink.h"
+#include "basicstats/core/sink.h"
 
 namespace zor::basic::test {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 #include "basicstats/sigmark.h"
 #include "basicstats/sqrmat.h"
 #include "library/filmem.h"

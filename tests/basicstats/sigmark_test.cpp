@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 #include "basicstats/sigmark.h"
 #include "basicstats/tablay.h"
 #include "library/conv.h"

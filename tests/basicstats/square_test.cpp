@@ -1,7 +1,7 @@
 // The square-matrix kernels over in-memory sources, against a long-double two-pass reference
 // (itself checked against R's cor and t.test on a small fixture), with missing data, weights,
 // both modes and both widths.
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "tests/basicstats/memory_source.h"
 #include "tests/basicstats/recording_sink.h"
 

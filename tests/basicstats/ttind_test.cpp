@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "basicstats/marker.h"
+#include "basicstats/core/marker.h"
 #include "tests/basicstats/browser_state.h"
 #include "library/filmem.h"
 #include "tests/basicstats/memory_source.h"

@@ -31,6 +31,7 @@ class DataManagerTest : public ScriptedTest {
     ZOR().workDirMode = 3;
     ZOR().outputDest = 1;
     ZOR().selectionState = 1;
+    datmgmt::DM().selectionChanged = false;  // kept outside the arena: no test inherits it
   }
   void TearDown() override {
     datmgmt::CloseWorkFile();

@@ -81,9 +81,12 @@ TEST(QvqlLanguage, FunctionsAndOperatorsAgreeWithR) {
 
 TEST(QvqlLanguage, MissingOperandsGiveMissing) {
   const std::vector<double> row = {kMd, 2, kMd};
-  for (const char* e : {"x + 1", "2 * x", "x / 0", "-x", "x ** 2", "x < 1", "x = x", "x and 1", "not x", "Sqrt(x)",
-                        "Log(x)", "Abs(x)", "Missing", "Missing + 1", "V(1)", "Rnd(x)", "Normal(x)"})
-    EXPECT_TRUE(std::isnan(value(std::string(e) + " + 0", row)) || value(e, row) == kMd) << e;
+  for (const char* e : {"x + 1", "1 - x", "2 * x", "x / 0", "x div 2", "x mod 2", "-x", "x ** 2", "2 ^ x", "x < 1",
+                        "x = x", "x <> 1", "x <= 1", "x >= 1", "x > 1", "x and 1", "0 or x", "not x", "Abs(x)",
+                        "ArcSin(x)", "ArcCos(x)", "Cos(x)", "CosH(x)", "Exp(x)", "Log(x)", "Log10(x)", "Log2(x)",
+                        "Round(x)", "Sign(x)", "Sin(x)", "SinH(x)", "Sqrt(x)", "Tan(x)", "TanH(x)", "Trunc(x)",
+                        "Rnd(x)", "Uniform(x)", "Normal(x)", "Poisson(x)", "Missing", "Missing + 1", "V(1)"})
+    EXPECT_EQ(value(e, row), kMd) << e;
   EXPECT_EQ(value("Valid(x)", row), 0);
   EXPECT_EQ(value("Value(x) + 5", row), 5);
   EXPECT_EQ(value("ValCount(v1, v3)", row), 1);
@@ -231,7 +234,7 @@ TEST(QvqlCompiler, FirstErrorByNumberAndPlace) {
       {"x := ValCount(v1 v2)", 22},        {"RECODE a; BEGIN 1 = 2 3 = 4 END; x := 1", 23}, {"x := ", 3},
       {"x := * 2", 24},                   {"RECODE a; BEGIN ELSE foo END; x := 1", 25},
       {"RECODE a; BEGIN LO..1 = 1; LO..2 = 2 END; x := 1", 26}, {"IF x > 1 THEN y := 1; ELSE y := 2", 27},
-      {"x := 1 # 2", 28},                 {"Sqrt := 2", 29},               {"RECODE a; BEGIN LO = 1 END; x := 1", 30},
+      {"x := 1 ? 2", 28},                 {"Sqrt := 2", 29},               {"RECODE a; BEGIN LO = 1 END; x := 1", 30},
       {"RECODE a; BEGIN MISSING = 1; MISSING = 2 END; x := 1", 31}, {"RECODE a; BEGIN MISSING 1 END; x := 1", 32},
       {"RECODE a; BEGIN LO..HI = 1 END; x := 1", 33}, {"RECODE a; BEGIN 1 2 END; x := 1", 34},
       {"RECODE a; BEGIN 1 = foo END; x := 1", 35},   {"RECODE a; BEGIN 5..1 = 1 END; x := 1", 36},
@@ -239,7 +242,7 @@ TEST(QvqlCompiler, FirstErrorByNumberAndPlace) {
       {"RECODE a; BEGIN 1..5 = 1; 5..9 = 2 END; x := 1", 41}, {"x := ValSum(1, 2)", 42},
       {"x := 1; RECODE a; BEGIN 1 = 2 END", 43},     {"RECODE x; BEGIN 1 = 2 END; y := 1", 44},
       {"x := 1 { never closed", 3},       {"3 := 1", 42},                  {"CASENO := 1", 42},
-      {"x := 1;;; y := x;", 0},           {"begin IF X>0 then y:=1 else y:=2 end", 0},
+      {"x := 1;;; y := x;", 0},           {"I$COME := 1; #N := I$COME; @A := #N + 1", 0},           {"begin IF X>0 then y:=1 else y:=2 end", 0},
   };
   auto fixture = table({{1}});
   auto file = modelOf(fixture);
@@ -277,7 +280,7 @@ TEST(Formula, MessagesAndValues) {
   };
   const Case cases[] = {
       {"=(v1+v2)/4", 0}, {"= (v1=0)*v2 + (v1<>0)*v3 ; pick one", 0}, {"=v1+", 1}, {"=99999999999", 2},
-      {"=v1 # 2", 3},    {"=averylongname", 4},  {"=v2x", 7},        {"=v9", 8},        {"=1E", 10},
+      {"=v1 ? 2", 3},    {"=averylongname", 4},  {"=v2x", 7},        {"=v9", 8},        {"=1E", 10},
       {"=1E+", 11},      {"=1E999", 12},         {"=sqrt v1", 13},   {"=sqrt(v1", 14},  {"=(v1+v2", 15},
       {"=", 16},         {"=v4*2", 18},          {"=R+1", 18},       {"=pi(2)", 19},    {"=foo", 20},
       {"=v1 div 2", 16}, {"=Normal(1)", 20},

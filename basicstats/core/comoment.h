@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "basicstats/casesource.h"
-#include "basicstats/engine.h"
+#include "basicstats/core/casesource.h"
+#include "basicstats/core/engine.h"
 
 namespace zor::basic {
 

@@ -1,9 +1,9 @@
-#include "basicstats/engine.h"
+#include "basicstats/core/engine.h"
 
 #include <cmath>
 
-#include "basicstats/marker.h"
-#include "basicstats/probdist.h"
+#include "basicstats/core/marker.h"
+#include "basicstats/core/probdist.h"
 
 namespace zor::basic {
 namespace {

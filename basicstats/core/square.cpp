@@ -6,14 +6,14 @@
 // weight so far is a whole number and the total is at most 2^24 the 4-byte quotients by them are
 // the same numbers, and the pass runs on 4-byte copies. The double pairwise second pass keeps
 // all its pair accumulators, weights and update factors in 8 bytes.
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "basicstats/comoment.h"
-#include "basicstats/marker.h"
-#include "basicstats/sink.h"
+#include "basicstats/core/comoment.h"
+#include "basicstats/core/marker.h"
+#include "basicstats/core/sink.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "basicstats/casesource.h"
-#include "basicstats/engine.h"
+#include "basicstats/core/casesource.h"
+#include "basicstats/core/engine.h"
 
 namespace zor::basic {
 

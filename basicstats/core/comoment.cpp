@@ -1,4 +1,4 @@
-#include "basicstats/comoment.h"
+#include "basicstats/core/comoment.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "basicstats/square.h"
+#include "basicstats/core/square.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 

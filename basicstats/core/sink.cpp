@@ -1,6 +1,6 @@
-#include "basicstats/sink.h"
+#include "basicstats/core/sink.h"
 
-#include "basicstats/warnonce.h"
+#include "basicstats/core/warnonce.h"
 
 namespace zor::basic {
 namespace {

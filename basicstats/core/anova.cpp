@@ -1,4 +1,4 @@
-#include "basicstats/anova.h"
+#include "basicstats/core/anova.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <span>
 #include <string_view>
 
-#include "basicstats/engine.h"
-#include "basicstats/marker.h"
-#include "basicstats/probdist.h"
+#include "basicstats/core/engine.h"
+#include "basicstats/core/marker.h"
+#include "basicstats/core/probdist.h"
 #include "library/conv.h"
 
 namespace zor::basic {

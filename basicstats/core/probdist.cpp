@@ -2,14 +2,14 @@
 // variables below are floats); GAMLN keeps 8 bytes inside. The chi-square tail is the
 // regularized upper incomplete gamma, kept in 8 bytes and returned in 4, at any degrees of
 // freedom; t and F past 10,000 degrees of freedom go through an 8-byte beta function.
-#include "basicstats/probdist.h"
+#include "basicstats/core/probdist.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "basicstats/marker.h"
-#include "basicstats/warnonce.h"
+#include "basicstats/core/marker.h"
+#include "basicstats/core/warnonce.h"
 
 namespace zor::basic {
 namespace {
