@@ -317,6 +317,24 @@ TEST_F(ImportExport, FreeTextOfRImports) {
   EXPECT_EQ(number(table, 3, 2), 1.6);
 }
 
+TEST_F(ImportExport, FreeTextOfLibreOfficeImports) {
+  // LibreOffice leaves an empty cell empty between its commas: multiple separators as missing data.
+  Separators commas;
+  commas.multipleAsMissing = true;
+  auto reader = [&](int text, int& vqd) { return ImportFree(text, {}, commas, "scratch.vqd", vqd); };
+  zorfil::DataFile f;
+  ASSERT_TRUE(importWith(fixture("lofice.fre"), kImpTextColumns, f, reader));
+  ASSERT_EQ(f.cases, 3);
+  ASSERT_EQ(f.variables.size(), 3u);
+  EXPECT_EQ(f.variables[1].name, "  INCOME");
+  EXPECT_EQ(number(f, 1, 2), 1234.5);
+  EXPECT_EQ(number(f, 2, 2), -0.25);
+  EXPECT_TRUE(zorfil::isMissing(f.value(2, 1), f.variables[0].missing));  // the empty cells
+  EXPECT_TRUE(zorfil::isMissing(f.value(3, 2), f.variables[1].missing));
+  ASSERT_EQ(f.variables[2].textValues.size(), 3u);
+  EXPECT_EQ(f.variables[2].textValues[0].text, "ANN     ");
+}
+
 TEST_F(ImportExport, FixedTextImportsByStatement) {
   TempDir::write("data.fix", "  31 61.25ann \r\n\r\n 1.5\r\n   7  12.0bob \r\n  99\r\n");
   std::vector<FormatItem> items;

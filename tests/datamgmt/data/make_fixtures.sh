@@ -25,3 +25,6 @@ write.dbf(d, "rforeign.dbf")
 write.csv(d[, 1:4], "rcsv.fre", row.names = FALSE)
 write.table(d[, 1:3], "rtable.fre", row.names = TRUE, col.names = TRUE)
 R
+# LibreOffice Calc writes its sheet (lofice.fods, written by hand) as comma-separated text.
+soffice --headless --convert-to csv --outdir . lofice.fods >/dev/null
+mv lofice.csv lofice.fre
