@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "datamgmt/dmfile.h"
+#include "datamgmt/lineed.h"
 #include "datamgmt/dmmsg.h"
 #include "datamgmt/dmprint.h"
 #include "library/conv.h"
@@ -268,27 +269,12 @@ void drawBox(const zorfil::DataFile& f, int variable, const SortKey& key) {
   put(kBoxTop + 4, kBoxLeft + 2, hint);
 }
 
-// The variable number (0 the case names): false on Esc.
-bool pickVariable(const zorfil::DataFile& f, int& variable) {
-  char field[5];
-  std::string text = variable >= 0 ? std::to_string(variable) : std::string();
-  std::memset(field, ' ', sizeof field);
-  std::memcpy(field, text.data(), std::min(text.size(), sizeof field));
-  for (;;) {
-    int mode = -1, key = 0, c = 1, e = sizeof field;
-    for (;;) {
-      EDITLM(mode, key, kBoxTop + 1, kBoxLeft + 18, field, sizeof field, sizeof field, c, e);
-      mode = 0;
-      if (key == 13 || key == 27) break;
-    }
-    if (key == 27) return false;
-    auto got = parseInt(std::string(field, sizeof field));
-    if (got && *got >= 0 && *got <= static_cast<std::int32_t>(f.variables.size())) {
-      variable = static_cast<int>(*got);
-      return true;
-    }
-    ErrMsg(12);
-  }
+// The variable number (0 the case names) through the variable picker: false on Esc.
+bool pickVariable(int& variable) {
+  int number = variable;
+  if (VariablePicker(kBoxTop + 1, kBoxLeft + 18, number, kPickerAllowsNone) == 0) return false;
+  variable = number;
+  return true;
 }
 
 bool hasTexts(const zorfil::DataFile& f, int variable) {
@@ -383,7 +369,7 @@ int SortFile() {
       continue;
     }
     switch (key) {
-      case 'k': pickVariable(f, variable); if (!hasTexts(f, variable)) next.alpha = false; break;
+      case 'k': pickVariable(variable); if (!hasTexts(f, variable)) next.alpha = false; break;
       case 'o':
         if (variable < 0) ErrMsg(59); else next.descending = !next.descending;
         break;

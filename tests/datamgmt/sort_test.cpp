@@ -114,6 +114,22 @@ TEST_F(SortDialog, SortsTheWorkFileNotTheUsersFile) {
   EXPECT_FALSE(datmgmt::DM().saved);
 }
 
+TEST_F(SortDialog, KeyChosenFromTheNamesList) {
+  type("k");
+  keys({0x4400});  // F10 in the key field: the names
+  keys({0x5000, kEnter});  // the second name
+  keys({kEnter});  // the key field takes it
+  type("\r\ry");  // add the key, start, O.K.?
+  EXPECT_EQ(datmgmt::SortFile(), 1);
+  EXPECT_TRUE(shown(" F10: review names "));
+  EXPECT_TRUE(shown(" Keys hierarchy: "));
+  // Sorted by C: 1 1 2 2 3 7.
+  const std::string work = TempDir::read(datmgmt::DM().workName);
+  std::vector<double> c;
+  for (int k = 1; k <= 6; ++k) c.push_back(valueAt(work, k, 2));
+  EXPECT_EQ(c, (std::vector<double>{1, 1, 2, 2, 3, 7}));
+}
+
 TEST_F(SortDialog, Refusals) {
   type("\r ");   // no keys: message 60
   type("o ");    // before a key: 59
