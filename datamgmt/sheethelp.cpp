@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <span>
+#include <string>
 
 #include "datamgmt/lineed.h"
 #include "library/editln.h"
@@ -18,7 +19,7 @@ namespace zor::datmgmt {
 namespace {
 
 constexpr int kF9 = scan::F9;
-constexpr int kWidth = 40, kColumn = 21;
+constexpr int kNarrow = 40;
 
 constexpr const char* kDataEdit[] = {
     "OPERATION       CASE-<Alt> VAR-<Ctrl>", "Jump to ...            J       J",
@@ -38,7 +39,8 @@ constexpr const char* kSpecs[] = {
     "Jump to variable          <Ctrl> J", "Delete variable           <Ctrl> D", "Undelete variable         <Ctrl> U",
     "Add variable(s)           <Ctrl> A", "Insert variable(s)        <Ctrl> I", "mOve/copy/del var(s)      <Ctrl> O",
     "auto move directioN        <Alt> N", "edit cell            F2 or <space>", "43/50 Lines ON/OFF   F5 or <Alt> L",
-    "recalculate Var/aLL           V/L"};
+    "recalculate Var/aLL           V/L", "",
+    "Formulas must start with = ;  e.g:   =(v1+v2)/4", "a relation gives 1 or 0: =(v1=0)*v5+(v1<>0)*v6"};
 
 constexpr const char* kTextValues[] = {
     "edit cell         <F2> or <space>", "sort by Numeric (incr)    <Alt> N", "sort by Numeric (decr)   <Ctrl> N",
@@ -62,11 +64,10 @@ std::span<const char* const> linesOf(HelpSheet sheet) {
 }
 
 // Writes a text over its length and the rest of the window's inner width in blanks.
-void line(int row, const char* text) {
-  char padded[kWidth - 2];
-  std::memset(padded, ' ', sizeof padded);
-  std::memcpy(padded + 1, text, std::min(std::strlen(text), sizeof padded - 1));
-  CUPST(row, kColumn + 1, static_cast<int>(sizeof padded), padded);
+void line(int row, int column, int width, const char* text) {
+  std::string padded(static_cast<std::size_t>(width - 2), ' ');
+  padded.replace(1, std::min(std::strlen(text), padded.size() - 1), text, std::min(std::strlen(text), padded.size() - 1));
+  CUPST(row, column + 1, static_cast<int>(padded.size()), padded.c_str());
 }
 
 }  // namespace
@@ -76,15 +77,19 @@ void SheetHelp(HelpSheet sheet) {
   int count = static_cast<int>(lines.size());
   int height = count + 3;  // frame, the lines, the bottom line, frame
   int top = std::max(1, (LINEND(0) - 1 - height) / 2 + 1);
-  CADREC(top, kColumn, kWidth, height, 1);
+  // The window is 40 columns wide, wider where a line needs it, centred on the screen.
+  int width = kNarrow;
+  for (const char* text : lines) width = std::max(width, static_cast<int>(std::strlen(text)) + 4);
+  const int column = (80 - width) / 2 + 1;
+  CADREC(top, column, width, height, 1);
   NORMAL();
   for (int i = 0; i < count; ++i) {
     const char* text = lines[static_cast<std::size_t>(i)];
-    line(top + 1 + i, sheet == HelpSheet::DataBrowse ? browseLine(text) : text);
+    line(top + 1 + i, column, width, sheet == HelpSheet::DataBrowse ? browseLine(text) : text);
   }
   static const char kMore[] = " F9 - more help ";
   REVERS();
-  CUPST(top + 1 + count, kColumn + (kWidth - static_cast<int>(sizeof kMore - 1)) / 2, sizeof kMore - 1, kMore);
+  CUPST(top + 1 + count, column + (width - static_cast<int>(sizeof kMore - 1)) / 2, sizeof kMore - 1, kMore);
   NORMAL();
   HideCursor();
   int key = ReadKey();
