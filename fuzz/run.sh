@@ -7,7 +7,8 @@ seconds="${1:-45}"
 out=build-fuzz
 mkdir -p "$out"
 clang++ -std=c++20 -g -O1 -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  fuzz/zorfil_fuzz.cpp library/zorfil.cpp platform/dos.cpp platform/printer.cpp -o "$out/zorfil_fuzz"
+  fuzz/zorfil_fuzz.cpp library/zorfil.cpp platform/dos.cpp platform/printer.cpp platform/critical.cpp \
+  -o "$out/zorfil_fuzz"
 work="$out/corpus"
 rm -rf "$work"
 cp -r fuzz/corpus "$work"
