@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/e2e/zorbas_steps.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/tmux.h"
 #include "tests/support/zorfil_fixture.h"
 
 using zor::testing::TempDir;
 using zor::testing::Tmux;
+using zor::testing::chooseFile;
+using zor::testing::squareJobOfAll;
 
 namespace {
 
@@ -54,13 +57,6 @@ std::string waitLog(const std::string& dir, const std::string& text) {
   return log;
 }
 
-void chooseFile(const Tmux& tmux) {
-  tmux.send("F1");
-  ASSERT_TRUE(tmux.waitFor("Enter DATA file name"));
-  tmux.send("groups.zor", true);
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor("7 cases"));
-}
 
 }  // namespace
 
@@ -69,7 +65,7 @@ TEST(GraphsInTmux, HistogramOfADescriptiveRowAndAColumnGraph) {
   writeGroups(dir.path());
   Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path(), 80, 25, graphEnvironment(dir.path()));
   ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
-  chooseFile(tmux);
+  chooseFile(tmux, "groups.zor", "7 cases");
   tmux.send("d");
   ASSERT_TRUE(tmux.waitFor("Enter variable list")) << tmux.screen();
   tmux.send("'*'", true);
@@ -107,15 +103,8 @@ TEST(GraphsInTmux, ScattergramOfACorrelationCellAndTheMeansPlotOfATTest) {
   writeGroups(dir.path());
   Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path(), 80, 25, graphEnvironment(dir.path()));
   ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
-  chooseFile(tmux);
-  tmux.send("c");
-  ASSERT_TRUE(tmux.waitFor("q - sQuare correlation matrix (one var.list)"));
-  tmux.send("q");
-  ASSERT_TRUE(tmux.waitFor("Enter variable list"));
-  tmux.send("'*'", true);
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(": [3*3]"));
-  tmux.send("Enter");
+  chooseFile(tmux, "groups.zor", "7 cases");
+  squareJobOfAll(tmux);
   ASSERT_TRUE(tmux.waitFor("Square Correlation Matrix"));
   tmux.send("c");
   ASSERT_TRUE(tmux.waitFor("1.000000"));
@@ -159,7 +148,7 @@ TEST(GraphsInTmux, MissingGraphingProgramIsReportedAndTheTableGoesOn) {
   std::filesystem::remove(dir.path() + "/graph/zog_util");
   Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path(), 80, 25, env);
   ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
-  chooseFile(tmux);
+  chooseFile(tmux, "groups.zor", "7 cases");
   tmux.send("d");
   ASSERT_TRUE(tmux.waitFor("Enter variable list"));
   tmux.send("'*'", true);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tempdir.h"
+#include "tests/e2e/zorbas_steps.h"
 #include "tests/support/tmux.h"
 #include "tests/support/zorfil_fixture.h"
 
 using zor::testing::TempDir;
 using zor::testing::Tmux;
+using zor::testing::chooseFile;
+using zor::testing::squareJobOfAll;
 
 namespace {
 
@@ -18,26 +21,6 @@ void writeSurvey(const std::string& dir) {
   f.cases = {{"", {1.0, 2.0, 3.0}}, {"", {2.0, 4.0, 1.0}}, {"", {3.0, 6.0, 2.0}},
              {"", {4.0, 8.0, 0.0}}};
   TempDir::write(dir + "/survey.zor", f.build());
-}
-
-void chooseFile(const Tmux& tmux, const std::string& name = "survey.zor", const std::string& shown = "survey.zor") {
-  tmux.send("F1");
-  ASSERT_TRUE(tmux.waitFor("Enter DATA file name"));
-  tmux.send(name, true);
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(shown));
-}
-
-// The square correlation job of all variables, up to its execution.
-void squareJobOfAll(const Tmux& tmux) {
-  tmux.send("c");
-  ASSERT_TRUE(tmux.waitFor("q - sQuare correlation matrix (one var.list)"));
-  tmux.send("q");
-  ASSERT_TRUE(tmux.waitFor("Enter variable list"));
-  tmux.send("'*'", true);
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(": [3*3]"));
-  tmux.send("Enter");
 }
 
 void chooseFileAndCorrelate(const Tmux& tmux) {
