@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "basicstats/brkdwn.h"
+#include "tests/basicstats/breakdown_job.h"
 #include "tests/basicstats/memory_source.h"
 
 namespace zor::basic {
@@ -120,14 +121,7 @@ TEST(AnovaNist, StrdDataSetsShowTheCertifiedFigures) {
     SCOPED_TRACE(c.name);
     MemorySource src(8, loadStrd(c.name));
     ASSERT_EQ(static_cast<int>(src.rows()), c.cases);
-    const VarList all = src.allVariables();
-    BdData d;
-    d.indep.slot = {0};
-    d.indep.mdcode = {all.mdcode[0]};
-    d.indepNumbers = {1};
-    d.dep.slot = {1};
-    d.dep.mdcode = {all.mdcode[1]};
-    d.depNumbers = {2};
+    BdData d = breakdownJob(src, {1}, 2);
     ASSERT_EQ(BDPAS1(src, d), 0);
     BDLABL(d);
     ASSERT_EQ(BDPAS2(src, d), 0);

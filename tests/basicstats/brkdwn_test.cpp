@@ -7,6 +7,7 @@
 
 #include "basicstats/core/anova.h"
 #include "basicstats/core/marker.h"
+#include "tests/basicstats/breakdown_job.h"
 #include "tests/basicstats/memory_source.h"
 
 namespace zor::basic {
@@ -31,19 +32,7 @@ MemorySource source(int width, bool withMissing = false) {
   return MemorySource(width, rows);
 }
 
-BdData setUp(MemorySource& src, std::vector<int> indep) {
-  const VarList all = src.allVariables();
-  BdData d;
-  for (int v : indep) {
-    d.indep.slot.push_back(all.slot[static_cast<std::size_t>(v - 1)]);
-    d.indep.mdcode.push_back(all.mdcode[static_cast<std::size_t>(v - 1)]);
-    d.indepNumbers.push_back(static_cast<std::int16_t>(v));
-  }
-  d.dep.slot.push_back(2);
-  d.dep.mdcode.push_back(all.mdcode[2]);
-  d.depNumbers.push_back(3);
-  return d;
-}
+BdData setUp(MemorySource& src, std::vector<int> indep) { return breakdownJob(src, indep, 3); }
 
 TEST(Breakdown, CellFiguresAgreeWithR) {
   for (int width : {4, 8}) {
@@ -111,14 +100,7 @@ TEST(Breakdown, WeightsCountAsCases) {
   BdCell a[2], b[2];
   for (int pass = 0; pass < 2; ++pass) {
     MemorySource& src = pass ? doubled : weighted;
-    const VarList all = src.allVariables();
-    BdData d;
-    d.indep.slot = {0};
-    d.indep.mdcode = {all.mdcode[0]};
-    d.indepNumbers = {1};
-    d.dep.slot = {1};
-    d.dep.mdcode = {all.mdcode[1]};
-    d.depNumbers = {2};
+    BdData d = breakdownJob(src, {1}, 2);
     ASSERT_EQ(BDPAS1(src, d), 0);
     ASSERT_EQ(BDPAS2(src, d), 0);
     for (std::int16_t c = 1; c <= 2; ++c) (pass ? b : a)[c - 1] = BDPOOL(d, 0, &c, true);
