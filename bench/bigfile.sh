@@ -37,7 +37,7 @@ $t new-session -d -x 80 -y 25 "cd $dir && ZOR=$bin LC_ALL=C.UTF-8 ESCDELAY=25 ex
 pid=$($t list-panes -F '#{pane_pid}')
 wait_for "File        Process"
 $t send-keys f; wait_for "l - Load"; $t send-keys l; wait_for "Enter file name"
-$t send-keys C-y 2>/dev/null; for i in 1 2 3 4 5; do $t send-keys DC; done; $t send-keys BIG.ZOR
+for i in 1 2 3 4 5; do $t send-keys DC; done; $t send-keys BIG.ZOR
 s=$(now); $t send-keys Enter; wait_for "50v \* ${cases}c"; step "load" "$s"
 $t send-keys b; wait_for "d - Data"; $t send-keys d; wait_for "BROWSE"
 $t capture-pane -p | sed -n 7p
@@ -45,14 +45,17 @@ $t send-keys M-j; wait_for "Jump to case:"; $t send-keys "$cases" Enter
 wait_for "^│ *$cases "; $t capture-pane -p | grep "^│ *$cases "
 $t send-keys Escape; wait_for "File        Process"
 # Sort by V1: a break while it runs leaves the file as it was, then the whole sort.
+# (the Process pull-down open: Esc there is the way out of the program)
 sort_by_v1() {
-  $t send-keys p; wait_for "s - Sort"; $t send-keys s; wait_for "Keys hierarchy"
+  $t capture-pane -p | grep -q "s - Sort" || { $t send-keys p; wait_for "s - Sort"; }
+  $t send-keys s; wait_for "Keys hierarchy"
   $t send-keys k; wait_for "Var no"; $t send-keys 1 Enter; sleep 0.2; $t send-keys Enter; sleep 0.2
   $t send-keys Enter; wait_for "O.K.?"
 }
 sort_by_v1; $t send-keys y; wait_for "WAIT: sort by"; $t send-keys C-c
 wait_for "Interrupt\|Break\|break"; $t send-keys y
-wait_for "File        Process"; echo "break during the sort: $($t capture-pane -p | grep -c 'WAIT: sort' || true) sort boxes left"
+wait_for "s - Sort"
+echo "broken off: $(cmp -s "$dir/BIG.ZOR" "$dir/~ZOR.3" && echo "the work file as it was" || echo "THE WORK FILE CHANGED")"
 sort_by_v1; s=$(now); $t send-keys y; wait_for "WAIT: sort by"
 until ! $t capture-pane -p | grep -q "WAIT: sort by"; do sleep 0.05; done; step "sort by V1 (box shown, then gone)" "$s"
 s=$(now); $t send-keys f; wait_for "s - Save"; $t send-keys s; wait_for "O.K. File saved"; step "save (with BIG.BAK)" "$s"
