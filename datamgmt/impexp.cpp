@@ -336,6 +336,8 @@ bool askSheet(const Workbook& book, std::int32_t& sheet) {
   CADREC(top, left, width, 3, 1);
   CUPST(top, left + 2, sizeof kTitle - 1, kTitle);
   CUPST(top + 1, left + 2, 7, "Sheet :");
+  const std::string sheets = "(A-" + ColumnLetters(static_cast<std::int32_t>(book.sheets.size()) - 1) + ")";
+  CUPST(top + 1, left + 15, static_cast<int>(sheets.size()), sheets.c_str());
   std::string text = ColumnLetters(sheet);
   bool chosen = false;
   for (;;) {
@@ -570,10 +572,14 @@ bool importOptions(int format, std::vector<FormatItem>& items, const Workbook* b
           switch (k) {
             case 'f': statementBox(statement, fixed, items); break;
             case 'c': s.caseNames = !s.caseNames; break;
-            case 'r':
+            case 'r': {
               s.specificRange = !s.specificRange;
-              if (s.specificRange) rangesWindow(book);
+              if (!s.specificRange) break;
+              auto at = std::find_if(list.begin(), list.end(), [](const Item& it) { return it.letter == 'r'; });
+              ItemLine(kOptTop + 1 + static_cast<int>(at - list.begin()), kOptLeft, kOptWidth, at->text, kOptValue, "specific");
+              rangesWindow(book);
               break;
+            }
             case 'n': if (isSheet(format)) s.naming = (s.naming + 1) % 3; break;
             case 'a': if (ranged) s.alphaMatch = !s.alphaMatch; break;
             case 't': s.textColumns = !s.textColumns; break;
