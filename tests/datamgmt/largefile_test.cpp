@@ -116,6 +116,16 @@ TEST_F(LargeFiles, ALoadSizesTheRecordsInSixtyFourBits) {
   EXPECT_EQ(DM().file.cases, 3);
 }
 
+TEST_F(LargeFiles, AnEditSheetWithoutRoomForItsUndoCopyDoesNotOpen) {
+  TempDir::write("s.zor", sampleSurvey(8).build());
+  ASSERT_TRUE(load("s.zor"));
+  ScopedEnv memory("ZOR_HOST_MEMORY", "10");  // less than the records
+  type(" ");
+  EXPECT_EQ(EditData(), 1);
+  EXPECT_TRUE(shown(" Memory allocation problem."));
+  EXPECT_EQ(DM().file.cases, 3);
+}
+
 TEST(LargeFileHeaders, TheHeaderOfAFilePastFourGiBIsReadWithoutItsRecords) {
   TempDir dir;
   const std::int64_t end = bigDataFile("big.zor", 10737419);
