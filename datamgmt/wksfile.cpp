@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <vector>
 
 #include "dmmsg.h"
@@ -23,7 +22,8 @@
 namespace zor::datmgmt {
 namespace {
 
-constexpr std::int64_t kLargestSheetFile = std::int64_t{256} << 20;
+// Far above what a worksheet of the largest size takes; a larger file is no worksheet.
+constexpr std::int64_t kLargestSheetFile = std::int64_t{64} << 20;
 constexpr std::size_t kLongestText = 255, kLongestSheetName = 15;
 
 // Record types of the first family.
@@ -85,7 +85,7 @@ std::string sheetLetters(int index) {
 SheetCell integerCell(double v) { return {SheetCell::kInteger, 2, v, {}}; }
 SheetCell realCell(double v) { return {SheetCell::kReal, 8, v, {}}; }
 
-// The workbook as it is read: one cell a place, sheets added as they are named.
+// The workbook as it is read: sheets added as they are named; `finish` keeps one cell a place.
 class BookBuilder {
  public:
   explicit BookBuilder(Workbook& book) : book_(book) {}
@@ -100,13 +100,7 @@ class BookBuilder {
   }
 
   void put(int sheetIndex, int row, int column, SheetCell cell) {
-    auto& cells = sheet(sheetIndex).cells;
-    const std::uint64_t key = (std::uint64_t(sheetIndex) << 32) | (std::uint64_t(row) << 16) | std::uint64_t(column);
-    auto [place, added] = places_.try_emplace(key, cells.size());
-    if (added)
-      cells.push_back({row, column, std::move(cell)});
-    else
-      cells[place->second].cell = std::move(cell);
+    sheet(sheetIndex).cells.push_back({row, column, std::move(cell)});
   }
 
   void number(int sheetIndex, int row, int column, SheetCell cell) {
@@ -140,9 +134,27 @@ class BookBuilder {
     book_.names.push_back(std::move(n));
   }
 
+  // Each sheet's cells row by row, the last record for a place the one kept.
+  void finish() {
+    for (Worksheet& s : book_.sheets) {
+      auto& cells = s.cells;
+      std::stable_sort(cells.begin(), cells.end(), [](const PlacedCell& a, const PlacedCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+      });
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        const bool replaced =
+            i + 1 < cells.size() && cells[i + 1].row == cells[i].row && cells[i + 1].column == cells[i].column;
+        if (replaced) continue;
+        if (kept != i) cells[kept] = std::move(cells[i]);
+        ++kept;
+      }
+      cells.resize(kept);
+    }
+  }
+
  private:
   Workbook& book_;
-  std::map<std::uint64_t, std::size_t> places_;
 };
 
 // A name of up to 16 bytes at the start of a body.
@@ -289,6 +301,7 @@ int ParseWks(const std::vector<std::uint8_t>& bytes, Workbook& book) {
       if (!(release3 ? readRelease3Record(type, body, out) : readClassicRecord(type, body, out))) return 78;
     }
   }
+  out.finish();
   book = std::move(result);
   return 0;
 }
