@@ -1,7 +1,8 @@
 // Excel worksheets: workbooks LibreOffice, gnumeric and python3-xlwt wrote read to the cells
 // they hold (and to what python3-xlrd reads from them); early worksheets from the tests' own
 // writer of the published record layout read by the cell-type table; damaged files give a
-// code and nothing else; exports are read by python3-xlrd and gnumeric with the same values.
+// code and nothing else; exports are read by python3-xlrd, gnumeric and LibreOffice with the
+// same values.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -375,7 +376,7 @@ PlacedCell cell(int row, int col, SheetCell::Kind kind, double number, std::stri
   return {row, col, c};
 }
 
-TEST_F(XlsWrite, ExportIsReadByXlrdAndGnumericWithTheSameValues) {
+TEST_F(XlsWrite, ExportIsReadByXlrdGnumericAndLibreOfficeWithTheSameValues) {
   Worksheet sheet;
   sheet.cells = {cell(0, 0, T, 0, "AGE"),       cell(0, 1, T, 0, "INCOME"), cell(0, 2, T, 0, "NAME"),
                  cell(0, 3, T, 0, "OK"),        cell(1, 0, I, 31),          cell(1, 1, R, 1234.5),
@@ -396,28 +397,41 @@ TEST_F(XlsWrite, ExportIsReadByXlrdAndGnumericWithTheSameValues) {
                                {4, 0, R, 8, 70000, ""},    {16383, 255, R, 8, 2.5, ""}});
   const std::string ours = listed(back);
   EXPECT_EQ(xlrdListed("out.xls"), ours);
-  // gnumeric as comma-separated text (texts in UTF-8, numbers at full precision).
-  const std::string csv = run("ssconvert out.xls out.csv >/dev/null; cat out.csv");
-  std::istringstream lines(csv);
-  std::vector<std::vector<std::string>> rows;
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> fields;
-    std::istringstream parts(line);
-    for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
-    fields.resize(256);
-    rows.push_back(fields);
+  // gnumeric and LibreOffice as comma-separated text, texts in UTF-8; LibreOffice shows the
+  // booleans as the numbers 1 and 0, gnumeric as words.
+  const std::string gnumeric = run("ssconvert out.xls gnumeric.csv");
+  const std::string lofice = run("soffice -env:UserInstallation=file://" + dir.path() +
+                                 "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
+                                 "--outdir lofice out.xls");
+  struct Peer {
+    std::string csv, log, yes, no;
+  };
+  for (const Peer& peer : {Peer{"gnumeric.csv", gnumeric, "TRUE", "FALSE"}, Peer{"lofice/out.csv", lofice, "1", "0"}}) {
+    SCOPED_TRACE(peer.csv);
+    std::istringstream lines(TempDir::read(peer.csv));
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream parts(line);
+      for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+      fields.resize(256);
+      rows.push_back(fields);
+    }
+    ASSERT_EQ(rows.size(), 16384u) << peer.log;
+    const struct {
+      std::size_t row, col;
+      std::string text;
+    } texts[] = {{0, 0, "AGE"},     {0, 3, "OK"},     {1, 2, "Ren\xC3\xA9"},
+                 {1, 3, peer.yes}, {2, 3, peer.no}, {3, 2, std::string(255, 'w')}};
+    for (const auto& t : texts) EXPECT_EQ(rows[t.row][t.col], t.text) << t.row << " " << t.col;
+    const struct {
+      std::size_t row, col;
+      double value;
+    } numbers[] = {{1, 0, 31},       {1, 1, 1234.5}, {2, 0, 65535}, {2, 1, -0.1},
+                   {3, 0, -40000}, {3, 1, 1e-300}, {4, 0, 70000}, {16383, 255, 2.5}};
+    for (const auto& n : numbers)
+      EXPECT_EQ(std::strtod(rows[n.row][n.col].c_str(), nullptr), n.value) << n.row << " " << n.col;
   }
-  ASSERT_EQ(rows.size(), 16384u) << csv.substr(0, 400);
-  const struct {
-    std::size_t row, col;
-    std::string text;
-  } texts[] = {{0, 0, "AGE"}, {0, 3, "OK"}, {1, 2, "Ren\xC3\xA9"}, {1, 3, "TRUE"}, {2, 3, "FALSE"}, {3, 2, std::string(255, 'w')}};
-  for (const auto& t : texts) EXPECT_EQ(rows[t.row][t.col], t.text) << t.row << " " << t.col;
-  const struct {
-    std::size_t row, col;
-    double value;
-  } numbers[] = {{1, 0, 31}, {1, 1, 1234.5}, {2, 0, 65535}, {2, 1, -0.1}, {3, 0, -40000}, {3, 1, 1e-300}, {4, 0, 70000}, {16383, 255, 2.5}};
-  for (const auto& n : numbers) EXPECT_EQ(std::strtod(rows[n.row][n.col].c_str(), nullptr), n.value) << n.row << " " << n.col;
 }
 
 TEST_F(XlsWrite, EmptySheetAndCellsOutsideTheLimitsGiveAnEmptyWorksheet) {
