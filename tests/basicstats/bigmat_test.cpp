@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "basicstats/dispatch.h"
+#include "basicstats/matscr.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/sigmark.h"
 #include "library/filmem.h"
@@ -272,6 +274,33 @@ TEST_F(LargeTest, DriverMovesBetweenBlocksOf51Variables) {
   EXPECT_EQ(DISK().handle(kWorkUnit), -1);
   EXPECT_EQ(MSIZE(), freeBefore);
   msdBrowser() = keep;
+}
+
+// The real block screens: a move to a smaller block shows it over the results panel, with
+// nothing of the block before it left, and the panel's top line stays.
+TEST_F(LargeTest, ASmallerBlockReplacesTheOldOneOverThePanel) {
+  const int nv = 51;
+  src = std::make_unique<MemorySource>(4, caseRows(nv, false));
+  names(nv);
+  e.opt = {false, false, false, false};
+  ACCRST(e);
+  matrixScreenState() = MatrixScreenState{};
+  zor::testing::pushScript(console, "c<End><End><Esc><Esc>");  // End: the last cell, then block 4
+  EXPECT_EQ(LRGMAT(p, *src, src->allVariables(), numbers.data(), nameText.data(), a,
+                   {largeMatrixScreen, largeExtended}),
+            1);
+  EXPECT_TRUE(console->keys.empty());
+  const zor::testing::ScriptedConsole::Shot& panel = console->shots.front();
+  int blocks = 0;
+  for (const auto& s : console->shots) {
+    if (s.text.find("; block 4") == std::string::npos) continue;
+    ++blocks;
+    EXPECT_EQ(s.text.find("block 1"), std::string::npos) << s.text;
+    EXPECT_EQ(s.row(1), panel.row(1)) << s.text;
+    EXPECT_EQ(s.row(2), panel.row(2)) << s.text;  // the panel's title
+    EXPECT_NE(s.text.find("m - Mean and st.dev."), std::string::npos) << s.text;
+  }
+  EXPECT_EQ(blocks, 1);
 }
 
 TEST_F(LargeTest, NumbersOfABlockOf51AgainstR) {
