@@ -209,8 +209,11 @@ void DFDEST(int row) {
 int DATFIL(int row, bool autoCheck, bool again, int& key, const char* hotLetters, bool& askSave) {
   auto& z = ZOR();
   int changed = 0;
-  if (!autoCheck || again) {
+  const bool tab = !autoCheck || again;
+  if (tab) {
+    // The hint in the frame line and the line over it (kept, to be given back at the end).
     KEYHNT(row - 1, true);
+    PUSHSC(row - 2, 50, 30, 1);
     for (int c = 0; c < 30; ++c) CUPCH(row - 2, 50 + c, 0xCD);
   }
   int current = 0;
@@ -275,6 +278,7 @@ int DATFIL(int row, bool autoCheck, bool again, int& key, const char* hotLetters
         }
     }
   }
+  if (tab) RETRSC();
   CADRE(row - 1, 1, 80, 4, 2);
   CUPCH(row - 1, 1, CHARAC[1][6]);  // its top line joins the panel's sides
   CUPCH(row - 1, 80, CHARAC[1][7]);

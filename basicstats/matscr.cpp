@@ -493,9 +493,11 @@ void EXTMAT(MatrixJob& m, int capacity) {
       continue;
     }
     if (m.largeMatrix) {
+      // The cursor in the block's rows and columns (four table rows a variable, the part's
+      // columns after the ones before it), the sign of the column kept.
       m.endKey = t.key;
-      m.endRow = t.row;
-      m.endColumn = t.column;
+      m.endRow = r0 + (t.row - 1) / 4 + 1;
+      m.endColumn = (t.column < 0 ? -1 : 1) * (c0 + std::abs(t.column));
       return;
     }
   }

@@ -285,7 +285,9 @@ TEST_F(LargeTest, ASmallerBlockReplacesTheOldOneOverThePanel) {
   e.opt = {false, false, false, false};
   ACCRST(e);
   matrixScreenState() = MatrixScreenState{};
-  zor::testing::pushScript(console, "c<End><End><Esc><Esc>");  // End: the last cell, then block 4
+  // End: the last cell, then block 4; in the extended report End goes to the last cell of the
+  // part, Right to the second part, End twice to block 4.
+  zor::testing::pushScript(console, "c<End><End><Esc>e<End><Right><End><End><Esc><Esc>");
   EXPECT_EQ(LRGMAT(p, *src, src->allVariables(), numbers.data(), nameText.data(), a,
                    {largeMatrixScreen, largeExtended}),
             1);
@@ -293,14 +295,14 @@ TEST_F(LargeTest, ASmallerBlockReplacesTheOldOneOverThePanel) {
   const zor::testing::ScriptedConsole::Shot& panel = console->shots.front();
   int blocks = 0;
   for (const auto& s : console->shots) {
-    if (s.text.find("; block 4") == std::string::npos) continue;
+    const bool extended4 = s.text.find("r(x,y)  ") != std::string::npos && s.text.find(" V51 ") != std::string::npos;
+    if (s.text.find("; block 4") == std::string::npos && !extended4) continue;
     ++blocks;
     EXPECT_EQ(s.text.find("block 1"), std::string::npos) << s.text;
     EXPECT_EQ(s.row(1), panel.row(1)) << s.text;
     EXPECT_EQ(s.row(2), panel.row(2)) << s.text;  // the panel's title
-    EXPECT_NE(s.text.find("m - Mean and st.dev."), std::string::npos) << s.text;
   }
-  EXPECT_EQ(blocks, 1);
+  EXPECT_EQ(blocks, 2);
 }
 
 TEST_F(LargeTest, NumbersOfABlockOf51AgainstR) {

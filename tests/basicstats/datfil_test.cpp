@@ -96,6 +96,20 @@ TEST_F(DatfilTest, NameEntryStaysOnItsRowInsideTheFrame) {
   EXPECT_EQ(zor::testing::cells(row(18), 80, 1), "\u2551");
 }
 
+TEST_F(DatfilTest, TheStripsTabGoesWithThePass) {
+  // The line over the strip's key hint is the panel's again once the pass ends.
+  CUPST(16, 50, 30, "what the panel has on its row ");
+  ZOR().dataFileState = kNoDataFile;
+  console->pushKeys({kEsc});
+  key = 0;
+  DATFIL(18, false, false, key, "dcb", askSave);
+  ASSERT_FALSE(console->shots.empty());
+  std::string tab;
+  for (int i = 0; i < 30; ++i) tab += "\u2550";
+  EXPECT_EQ(zor::testing::cells(console->shots.front().row(16), 50, 30), tab);
+  EXPECT_EQ(zor::testing::cells(row(16), 50, 30), "what the panel has on its row");
+}
+
 TEST_F(DatfilTest, WeightNeedsAFileAndF4GoesRound) {
   ZOR().dataFileState = kNoDataFile;
   ZOR().outputDest = kOutNone;

@@ -316,6 +316,10 @@ TEST_F(MatrixScreen, TablesOpenOverTheResultsPanel) {
   ASSERT_NE(means.text.find("Means and Standard Deviations"), std::string::npos);
   EXPECT_EQ(means.text.find("p<"), std::string::npos) << means.text;  // nothing of the extended matrix
   for (int r : {1, 2, 4}) EXPECT_EQ(means.row(r), panel.row(r)) << r;
+  for (int r = 5; r <= 24; ++r) {  // the panel's sides beside the table
+    EXPECT_EQ(zor::testing::cells(means.row(r), 1, 1), zor::testing::cells(panel.row(r), 1, 1)) << means.text;
+    EXPECT_EQ(zor::testing::cells(means.row(r), 80, 1), zor::testing::cells(panel.row(r), 80, 1)) << r;
+  }
   EXPECT_TRUE(console->keys.empty());
 }
 
