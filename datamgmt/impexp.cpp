@@ -12,7 +12,10 @@
 #include "datamgmt/sheethelp.h"
 #include "datamgmt/sort.h"
 #include "datamgmt/porfile.h"
+#include "datamgmt/sheet.h"
 #include "datamgmt/vqdfil.h"
+#include "datamgmt/wksfile.h"
+#include "datamgmt/xlsfile.h"
 #include "datamgmt/zogdat.h"
 #include "library/editln.h"
 #include "library/filmem.h"
@@ -39,7 +42,7 @@ const char* const kLotusVariants[] = {"/1", "/2", "/Symf", "/3"};
 const char* const kLotusExtensions[] = {".WKS", ".WK1", ".WKR", ".WK3"};
 const char* const kDbaseVariants[] = {"/III+", "/IV"};
 
-bool built(int format) { return format == kZog || format == kSpss || format == kVqd || format == kDbase || format == kAsciiFix || format == kAsciiFree; }
+bool isSheet(int format) { return format == kExcel || format == kLotus; }
 
 const char* yesNo(bool on) { return on ? "YES" : "NO "; }
 
@@ -58,8 +61,10 @@ std::string extensionOf(const std::string& name) {
 // The settings the user chose, kept from one import or export to the next.
 struct ImportSettings {
   bool caseNames = false, specificRange = false, alphaMatch = true, textColumns = true;
+  int naming = kNamesFromSheet;
   ImportRanges ranges;
-  std::string rangeCases = "ALL", rangeVars = "ALL";
+  std::string rangeCases = "ALL", rangeVars = "ALL", rangeSheets = "1";
+  std::int32_t firstSheet = 1, lastSheet = 1;
   std::string fixStatement, freeStatement;
   FileSize size;
   Separators separators;
@@ -69,7 +74,7 @@ ImportSettings& importSettings() {
   return s;
 }
 struct ExportSettings {
-  bool caseNames = false, numerical = true, alpha = false, labels = false;
+  bool caseNames = false, numerical = true, alpha = false, labels = false, names = true;
   int lotus = 1, dbase = 0;
   Separators separators;
 };
@@ -78,9 +83,15 @@ ExportSettings& exportSettings() {
   return s;
 }
 
+// The item each format menu has highlighted.
+int& menuHighlight(bool exporting) {
+  static int highlight[2] = {1, 1};
+  return highlight[exporting ? 1 : 0];
+}
+
 // A letter menu of the foreign formats: the item's number, 0 for Esc.
 int formatMenu(const char* title, bool exporting) {
-  static int highlight = 1;
+  int& highlight = menuHighlight(exporting);
   constexpr int n = 8;
   auto itemText = [&](int i) {
     std::string t = kItems[i];
@@ -118,10 +129,6 @@ int formatMenu(const char* title, bool exporting) {
       if (DNCASE(key) == kItems[i][0]) chosen = i + 1;
     if (chosen == 0) continue;
     highlight = chosen;
-    if (!built(chosen)) {
-      ErrMsg(26);  // the worksheet, portable and graph formats are not part of this program yet
-      continue;
-    }
     RETRSC();
     return chosen;
   }
@@ -133,10 +140,15 @@ int formatMenu(const char* title, bool exporting) {
 // true on Enter, false on Esc.
 std::string noList() { return {}; }
 
+// Extended keys reach `act` as kExtended + their scan code.
+constexpr int kExtended = 0x100, kF1 = kExtended + 0x3B;
+
 template <typename Items, typename Act, typename List = std::string (*)()>
-bool optionsWindow(const char* title, int count, Items items, Act act, int top = kOptTop, List list = noList) {
+bool optionsWindow(const char* title, int count, Items items, Act act, int top = kOptTop, List list = noList,
+                   const char* footer = nullptr) {
   CADREC(top, kOptLeft, kOptWidth, count + 2, 1);
   CUPST(top, kOptLeft + 2, static_cast<int>(std::strlen(title)), title);
+  if (footer) CUPST(top + count + 1, kOptLeft + 2, static_cast<int>(std::strlen(footer)), footer);
   for (;;) {
     for (int i = 0; i < count; ++i) {
       auto [text, value] = items(i);
@@ -148,7 +160,10 @@ bool optionsWindow(const char* title, int count, Items items, Act act, int top =
     }
     if (std::string shown = list(); !shown.empty())  // a last line that lists, not an item
       CUPST(top + count, kOptLeft + 2, static_cast<int>(std::min<std::size_t>(shown.size(), kOptWidth - 4)), shown.c_str());
-    int k = CommandKey();
+    HideCursor();
+    int key = 0;
+    const int kind = KEYCLS(key);
+    const int k = kind == 2 ? -1 : kind == 1 ? kExtended + key : DNCASE(key);
     if (k == -1) {
       RETRSC();
       return false;
@@ -176,8 +191,24 @@ bool editText(int row, int column, int length, int visible, std::string& text) {
   return true;
 }
 
-// "ALL" or "a-b" (or one number): false for anything else.
-bool parseRange(const std::string& text, std::int32_t& first, std::int32_t& last) {
+// A column's or sheet's letters ("A" 1, "AA" 27) or digits as a number from 1; false for
+// anything else.
+bool rangeNumber(std::string u, bool letters, std::int32_t& out) {
+  u.erase(0, u.find_first_not_of(' '));
+  while (!u.empty() && u.back() == ' ') u.pop_back();
+  if (u.empty() || u.size() > 9) return false;
+  if (std::all_of(u.begin(), u.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+    out = std::stoi(u);
+    return out >= 1;
+  }
+  if (!letters || u.size() > 4 || !std::all_of(u.begin(), u.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; })) return false;
+  out = 0;
+  for (char ch : u) out = out * 26 + (ch - 'A' + 1);
+  return true;
+}
+
+// "ALL" or "a-b" (or one number; with `letters` also column letters): false for anything else.
+bool parseRange(const std::string& text, std::int32_t& first, std::int32_t& last, bool letters = false) {
   std::string t = upper(text);
   t.erase(0, t.find_first_not_of(' '));
   while (!t.empty() && t.back() == ' ') t.pop_back();
@@ -187,39 +218,140 @@ bool parseRange(const std::string& text, std::int32_t& first, std::int32_t& last
     return true;
   }
   std::size_t dash = t.find('-');
-  auto number = [](const std::string& s, std::int32_t& out) {
-    std::string u = s;
-    u.erase(0, u.find_first_not_of(' '));
-    while (!u.empty() && u.back() == ' ') u.pop_back();
-    if (u.empty() || u.size() > 9 || !std::all_of(u.begin(), u.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) return false;
-    out = std::stoi(u);
-    return out >= 1;
-  };
-  if (dash == std::string::npos) return number(t, first) && ((last = first), true);
-  return number(t.substr(0, dash), first) && number(t.substr(dash + 1), last) && first <= last;
+  if (dash == std::string::npos) return rangeNumber(t, letters, first) && ((last = first), true);
+  return rangeNumber(t.substr(0, dash), letters, first) && rangeNumber(t.substr(dash + 1), letters, last) && first <= last;
 }
 
-// " Define ranges ": cases and variables, each "ALL" or a range.
-void rangesWindow() {
+// A range as the ranges window shows it, from 0: rows and sheets in numbers, columns in letters.
+std::string rangeText(std::int32_t first, std::int32_t last, bool letters) {
+  auto one = [&](std::int32_t n) { return letters ? ColumnLetters(n) : std::to_string(std::int64_t{n} + 1); };
+  return first == last ? one(first) : one(first) + "-" + one(last);
+}
+
+// A named range as the list shows it: "A1..C10", with the sheet's letter in front ("B:A1")
+// in a workbook of several sheets.
+std::string namedRangeText(const NamedRange& r, bool sheets) {
+  auto cell = [&](std::int32_t sheet, std::int32_t row, std::int32_t column) {
+    return (sheets ? ColumnLetters(sheet) + ":" : std::string()) + ColumnLetters(column) + std::to_string(std::int64_t{row} + 1);
+  };
+  return cell(r.firstSheet, r.firstRow, r.firstColumn) + ".." + cell(r.lastSheet, r.lastRow, r.lastColumn);
+}
+
+// " N A M E D  R A N G E S ": the workbook's named ranges, one picked with Enter; -1 for Esc.
+int namedRangesWindow(const Workbook& book) {
+  constexpr int top = 5, left = 22, width = 40, shown = 12;
+  const auto count = static_cast<int>(book.names.size());
+  const int rows = std::min(count, shown);
+  const bool sheets = book.sheets.size() > 1;
+  static const char kTitle[] = " N A M E D  R A N G E S ";
+  CADREC(top, left, width, rows + 2, 1);
+  CUPST(top, left + (width - static_cast<int>(sizeof kTitle - 1)) / 2, sizeof kTitle - 1, kTitle);
+  int at = 0, first = 0;
+  for (;;) {
+    first = std::clamp(first, std::max(0, at - rows + 1), at);
+    for (int i = 0; i < rows; ++i) {
+      const NamedRange& r = book.names[static_cast<std::size_t>(first + i)];
+      std::string line = " " + r.name.substr(0, 16);
+      line.resize(19, ' ');
+      line += namedRangeText(r, sheets);
+      line.resize(width - 2, ' ');
+      if (first + i == at) REVERS();
+      CUPST(top + 1 + i, left + 1, width - 2, line.c_str());
+      NORMAL();
+    }
+    HideCursor();
+    int key = 0;
+    int kind = KEYCLS(key);
+    if (kind == 2) break;
+    if (kind == 0 && key == 13) {
+      RETRSC();
+      return at;
+    }
+    if (kind != 1) continue;
+    if (key == 0x48) at = std::max(at - 1, 0);
+    if (key == 0x50) at = std::min(at + 1, count - 1);
+    if (key == 0x49) at = std::max(at - rows, 0);
+    if (key == 0x51) at = std::min(at + rows, count - 1);
+    if (key == 0x47) at = 0;
+    if (key == 0x4F) at = count - 1;
+  }
+  RETRSC();
+  return -1;
+}
+
+// " Define ranges ": cases and variables, each "ALL" or a range; for a worksheet the columns
+// also in letters, the sheets of a workbook of several, and its named ranges on F1.
+void rangesWindow(const Workbook* book = nullptr) {
   auto& s = importSettings();
+  const bool sheets = book && book->sheets.size() > 1;
+  constexpr int top = kOptTop + 7;
+  auto pick = [&] {
+    if (book->names.empty()) {
+      ErrMsg(90);
+      return;
+    }
+    int n = namedRangesWindow(*book);
+    if (n < 0) return;
+    const NamedRange& r = book->names[static_cast<std::size_t>(n)];
+    s.rangeCases = rangeText(r.firstRow, r.lastRow, false);
+    s.rangeVars = rangeText(r.firstColumn, r.lastColumn, true);
+    s.ranges = {r.firstColumn + 1, r.lastColumn + 1, r.firstRow + 1, r.lastRow + 1};
+    if (sheets) {
+      s.rangeSheets = rangeText(r.firstSheet, r.lastSheet, false);
+      s.firstSheet = r.firstSheet + 1;
+      s.lastSheet = r.lastSheet + 1;
+    }
+  };
   optionsWindow(
-      " Define ranges ", 2,
-      [&](int i) { return std::pair<const char*, std::string>(i == 0 ? "c - Cases:" : "v - Vars:", i == 0 ? s.rangeCases : s.rangeVars); },
+      " Define ranges ", sheets ? 3 : 2,
+      [&](int i) {
+        if (i == 0) return std::pair<const char*, std::string>("c - Cases:", s.rangeCases);
+        if (i == 1) return std::pair<const char*, std::string>("v - Vars:", s.rangeVars);
+        return std::pair<const char*, std::string>("s - Sheets:", s.rangeSheets);
+      },
       [&](int k) {
-        if (k != 'c' && k != 'v') return;
-        std::string& text = k == 'c' ? s.rangeCases : s.rangeVars;
+        if (k == kF1 && book) pick();
+        if (k != 'c' && k != 'v' && !(k == 's' && sheets)) return;
+        const int line = k == 'c' ? 1 : k == 'v' ? 2 : 3;
+        std::string& text = k == 'c' ? s.rangeCases : k == 'v' ? s.rangeVars : s.rangeSheets;
         std::string edited = text;
         std::int32_t a = 0, b = 0;
-        if (!editText(kOptTop + (k == 'c' ? 1 : 2), kOptValue, 16, 16, edited)) return;
-        if (!parseRange(edited, a, b)) {
+        if (!editText(top + line, kOptValue, 16, 16, edited)) return;
+        if (!parseRange(edited, a, b, k != 'c')) {
           ErrMsg(12);
           return;
         }
         text = edited;
-        (k == 'c' ? s.ranges.firstCase : s.ranges.firstField) = a;
-        (k == 'c' ? s.ranges.lastCase : s.ranges.lastField) = b;
+        (k == 'c' ? s.ranges.firstCase : k == 'v' ? s.ranges.firstField : s.firstSheet) = a;
+        (k == 'c' ? s.ranges.lastCase : k == 'v' ? s.ranges.lastField : s.lastSheet) = b;
       },
-      kOptTop + 7);
+      top, noList, book ? " F1:review ranges " : nullptr);
+}
+
+// " Lotus Release 3 ": the sheet of a three-dimensional file to take, by its letter or number
+// (from 0 in `sheet`); false on Esc.
+bool askSheet(const Workbook& book, std::int32_t& sheet) {
+  constexpr int top = kOptTop + 2, left = 28, width = 24;
+  static const char kTitle[] = " Lotus Release 3 ";
+  CADREC(top, left, width, 3, 1);
+  CUPST(top, left + 2, sizeof kTitle - 1, kTitle);
+  CUPST(top + 1, left + 2, 7, "Sheet :");
+  const std::string sheets = "(A-" + ColumnLetters(static_cast<std::int32_t>(book.sheets.size()) - 1) + ")";
+  CUPST(top + 1, left + 15, static_cast<int>(sheets.size()), sheets.c_str());
+  std::string text = ColumnLetters(sheet);
+  bool chosen = false;
+  for (;;) {
+    if (!editText(top + 1, left + 10, 4, 4, text)) break;
+    std::int32_t n = 0;
+    if (rangeNumber(upper(text), true, n) && n <= static_cast<std::int32_t>(book.sheets.size())) {
+      sheet = n - 1;
+      chosen = true;
+      break;
+    }
+    ErrMsg(12);
+  }
+  RETRSC();
+  return chosen;
 }
 
 // The name of a separator character in the list.
@@ -395,8 +527,10 @@ bool fileSizeWindow(FileSize& size) {
       kOptTop + 5);
 }
 
-// The import options of a format; false on Esc.
-bool importOptions(int format, std::vector<FormatItem>& items) {
+const char* const kNamings[] = {"from spreadsheet", "from 1st row    ", "prefix+no       "};
+
+// The import options of a format (of a worksheet: with its workbook read); false on Esc.
+bool importOptions(int format, std::vector<FormatItem>& items, const Workbook* book = nullptr) {
   auto& s = importSettings();
   struct Item {
     char letter;
@@ -405,8 +539,10 @@ bool importOptions(int format, std::vector<FormatItem>& items) {
   std::vector<Item> list;
   if (format == kAsciiFix || format == kAsciiFree) list.push_back({'f', "f - define Field list"});
   list.push_back({'c', "c - Case name:"});
-  if (format == kVqd) list.push_back({'r', "r - Range:"});
-  if (format == kVqd) list.push_back({'a', "a - Alpha auto match:"});
+  const bool ranged = format == kVqd || isSheet(format);
+  if (ranged) list.push_back({'r', "r - Range:"});
+  if (isSheet(format)) list.push_back({'n', "n - var. Names:"});
+  if (ranged) list.push_back({'a', "a - Alpha auto match:"});
   list.push_back({'t', "t - Text columns:"});
   if (format == kAsciiFree) list.push_back({'m', "m - mult. separators as MD:"});
   if (format == kAsciiFree) list.push_back({'s', "s - Separators"});
@@ -425,6 +561,7 @@ bool importOptions(int format, std::vector<FormatItem>& items) {
             case 'c': value = yesNo(s.caseNames); break;
             case 'r': value = s.specificRange ? "specific" : "all     "; break;
             case 'a': value = yesNo(s.alphaMatch); break;
+            case 'n': value = kNamings[s.naming]; break;
             case 't': value = s.textColumns ? "use   " : "ignore"; break;
             case 'm': value = yesNo(s.separators.multipleAsMissing); break;
             default: break;
@@ -435,11 +572,16 @@ bool importOptions(int format, std::vector<FormatItem>& items) {
           switch (k) {
             case 'f': statementBox(statement, fixed, items); break;
             case 'c': s.caseNames = !s.caseNames; break;
-            case 'r':
+            case 'r': {
               s.specificRange = !s.specificRange;
-              if (s.specificRange) rangesWindow();
+              if (!s.specificRange) break;
+              auto at = std::find_if(list.begin(), list.end(), [](const Item& it) { return it.letter == 'r'; });
+              ItemLine(kOptTop + 1 + static_cast<int>(at - list.begin()), kOptLeft, kOptWidth, at->text, kOptValue, "specific");
+              rangesWindow(book);
               break;
-            case 'a': if (format == kVqd) s.alphaMatch = !s.alphaMatch; break;
+            }
+            case 'n': if (isSheet(format)) s.naming = (s.naming + 1) % 3; break;
+            case 'a': if (ranged) s.alphaMatch = !s.alphaMatch; break;
             case 't': s.textColumns = !s.textColumns; break;
             case 'm': if (format == kAsciiFree) s.separators.multipleAsMissing = !s.separators.multipleAsMissing; break;
             case 's': if (format == kAsciiFree) separatorsWindow(s.separators); break;
@@ -469,14 +611,17 @@ bool exportOptions(int format) {
   if (f.caseNameLength == 0) s.caseNames = false;
   if (!anyTexts) s.alpha = false;
   if (!anyLabels) s.labels = false;
-  const int count = format == kAsciiFree ? 4 : 2;
+  const std::string letters = format == kAsciiFree ? "ctms" : isSheet(format) ? "cnt" : "ct";
   return optionsWindow(
-      " Export options ", count,
+      " Export options ", static_cast<int>(letters.size()),
       [&](int i) {
-        if (i == 0) return std::pair<const char*, std::string>("c - Case names:", yesNo(s.caseNames));
-        if (i == 1) return std::pair<const char*, std::string>("t - Text variables", "");
-        if (i == 2) return std::pair<const char*, std::string>("m - mult. separators as MD:", yesNo(s.separators.multipleAsMissing));
-        return std::pair<const char*, std::string>("s - Separators", "");
+        switch (letters[static_cast<std::size_t>(i)]) {
+          case 'c': return std::pair<const char*, std::string>("c - Case names:", yesNo(s.caseNames));
+          case 'n': return std::pair<const char*, std::string>("n - variable Names:", yesNo(s.names));
+          case 't': return std::pair<const char*, std::string>("t - Text variables", "");
+          case 'm': return std::pair<const char*, std::string>("m - mult. separators as MD:", yesNo(s.separators.multipleAsMissing));
+          default: return std::pair<const char*, std::string>("s - Separators", "");
+        }
       },
       [&](int k) {
         if (k == 'c') {
@@ -486,6 +631,7 @@ bool exportOptions(int format) {
             s.caseNames = !s.caseNames;
           }
         }
+        if (k == 'n' && isSheet(format)) s.names = !s.names;
         if (k == 'm' && format == kAsciiFree) s.separators.multipleAsMissing = !s.separators.multipleAsMissing;
         if (k == 's' && format == kAsciiFree) separatorsWindow(s.separators);
         if (k != 't') return;
@@ -556,7 +702,90 @@ int loadImported(const std::string& name) {
   return ReadHeader(1, handle, name);
 }
 
+// The imported data file `result` saved under a name the user gives and loaded; deleted when
+// the import failed.
+int keepImported(const std::string& source, const std::string& result, int failed) {
+  if (failed) {
+    DeleteFile(result);
+    return 1;
+  }
+  std::string kept = withExtension(source, ".ZOR");
+  if (keepResult(result, kept, ".ZOR", " Save imported file as: ", 18, false)) return 1;
+  return loadImported(kept);
+}
+
+// A worksheet import: the file read first, so that its sheets and named ranges are known to
+// the options; then the chosen area through the interchange file.
+int importSheet(int format, const std::string& source) {
+  std::string name = source;
+  const char* extension = kExtensions[format - 1];
+  if (name.empty()) {
+    name = format == kLotus ? "*.WK?" : "*.XLS";
+    if (FileNameBox(name, extension, " Enter imported file name: ", 1)) return 1;
+  }
+  if (!FileExists(name)) {
+    ErrMsg(1);
+    return 1;
+  }
+  Workbook book;
+  int read = (format == kExcel ? sheetIo().readXls : sheetIo().readWks)(name, book);
+  FERROR() = 0;
+  if (read == 0 && book.sheets.empty()) read = 78;
+  if (read) {
+    ErrMsg(read);
+    return 1;
+  }
+  auto& s = importSettings();
+  std::int32_t sheet = 0;
+  if (format == kLotus && book.sheets.size() > 1 && !askSheet(book, sheet)) return 1;
+  s.rangeSheets = std::to_string(sheet + 1);
+  s.firstSheet = s.lastSheet = sheet + 1;
+  std::vector<FormatItem> unused;
+  if (!importOptions(format, unused, &book)) return 1;
+  SheetArea area;
+  area.firstSheet = area.lastSheet = sheet;
+  if (s.specificRange) {
+    auto fromOne = [](std::int32_t n) { return n == 0x7FFFFFFF ? SheetArea::kAll : n - 1; };
+    area = {s.firstSheet - 1, fromOne(s.lastSheet), s.ranges.firstCase - 1, fromOne(s.ranges.lastCase),
+            s.ranges.firstField - 1, fromOne(s.ranges.lastField)};
+  }
+  std::string scratch, result;
+  WorkFileName(kImportScratch, scratch);
+  WorkFileName(kImportResult, result);
+  int vqd = -1;
+  int failed = SheetToVqd(book, area, s.naming, s.caseNames, s.textColumns, scratch, vqd);
+  book = {};  // the cells are in the interchange file now
+  const int options = (s.caseNames ? kImpCaseNames : 0) | (s.alphaMatch ? kImpAlphaMatch : 0) |
+                      (s.textColumns ? kImpTextColumns : 0);
+  if (!failed) failed = ImportConvert(options, ImportRanges{}, vqd, result);
+  if (vqd >= 0) DropScratch(vqd, scratch);
+  return keepImported(name, result, failed);
+}
+
+// The interchange file open on `vqd` as a worksheet file `name` of the format.
+int exportSheet(int format, int vqd, const std::string& name) {
+  const auto& s = exportSettings();
+  Worksheet sheet;
+  std::string stem = withExtension(currentName(), "");
+  std::size_t cut = stem.find_last_of("/\\:");
+  sheet.name = upper(cut == std::string::npos ? stem : stem.substr(cut + 1));
+  if (!sheet.name.empty() && sheet.name.back() == '.') sheet.name.pop_back();
+  if (VqdToSheet(vqd, s.names, format == kExcel ? kXlsLimits : WksLimits(s.lotus), sheet)) return 1;
+  return format == kExcel ? sheetIo().writeXls(sheet, name) : sheetIo().writeWks(sheet, s.lotus, name);
+}
+
 }  // namespace
+
+void ResetImportExportSettings() {
+  importSettings() = {};
+  exportSettings() = {};
+  menuHighlight(false) = menuHighlight(true) = 1;
+}
+
+SheetIo& sheetIo() {
+  static SheetIo io{ReadXls, ReadWks, WriteXls, WriteWks};
+  return io;
+}
 
 int FormatOfExtension(const std::string& name) {
   std::string ext = extensionOf(name);
@@ -572,10 +801,7 @@ int FormatOfExtension(const std::string& name) {
 int ImportFile(int format, const std::string& source) {
   if (format == 0) format = formatMenu(" Import from: ", false);
   if (format == 0) return 1;
-  if (!built(format)) {
-    ErrMsg(26);
-    return 1;
-  }
+  if (isSheet(format)) return importSheet(format, source);
   std::vector<FormatItem> items;
   if (format != kZog && format != kSpss && !importOptions(format, items)) return 1;
   const auto& s = importSettings();
@@ -611,13 +837,7 @@ int ImportFile(int format, const std::string& source) {
   if (vqd != handle && !direct) DropScratch(vqd, scratch);
   FCLOSE(handle);
   FERROR() = 0;
-  if (failed) {
-    DeleteFile(result);
-    return 1;
-  }
-  std::string kept = withExtension(name, ".ZOR");
-  if (keepResult(result, kept, ".ZOR", " Save imported file as: ", 18, false)) return 1;
-  return loadImported(kept);
+  return keepImported(name, result, failed);
 }
 
 int ExportFile() {
@@ -660,6 +880,7 @@ int ExportFile() {
     if (!failed && format == kDbase) failed = ExportDbf(vqd, resultName);
     if (!failed && format == kAsciiFix) failed = ExportFixed(vqd, resultName);
     if (!failed && format == kAsciiFree) failed = ExportFree(vqd, s.separators, resultName);
+    if (!failed && isSheet(format)) failed = exportSheet(format, vqd, resultName);
     DropScratch(vqd, vqdName);
     DeleteFile(vqdName);
     if (failed) return 1;

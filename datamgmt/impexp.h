@@ -5,6 +5,9 @@
 
 namespace zor::datmgmt {
 
+struct Workbook;
+struct Worksheet;
+
 // The foreign formats, numbered as their menu items.
 enum ForeignFormat : int { kZog = 1, kVqd, kExcel, kLotus, kDbase, kSpss, kAsciiFix, kAsciiFree };
 
@@ -18,5 +21,18 @@ int ExportFile();
 // A Load of a foreign name: -1 when the name is no foreign format or cannot be opened (the
 // load goes on as for a data file), else the import's result.
 int LoadByExt(const std::string& name);
+
+// The options, ranges and menu choices as at the program's start.
+void ResetImportExportSettings();
+
+// The worksheet readers and writers the dialogs call (the Excel and Lotus ones unless a test
+// puts its own in place).
+struct SheetIo {
+  int (*readXls)(const std::string& path, Workbook& book);
+  int (*readWks)(const std::string& path, Workbook& book);
+  int (*writeXls)(const Worksheet& sheet, const std::string& name);
+  int (*writeWks)(const Worksheet& sheet, int variant, const std::string& name);
+};
+SheetIo& sheetIo();
 
 }  // namespace zor::datmgmt

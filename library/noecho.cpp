@@ -23,6 +23,7 @@
 #include "library/zclstr.h"
 #include "library/zorblk.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 
 namespace zor {
 
@@ -375,23 +376,20 @@ void commentKey(int ch, int code) {
 // (when the user agrees) its ".~ac" backup.
 void saveMacro(int number) {
   auto& n = NOECHC();
-  std::string digits = twoDigits(number), name = macroFile(digits, ".mac");
+  std::string digits = twoDigits(number), name = macroFile(digits, ".mac"), backup;
   if (IsFile(name.c_str())) {
     if (!askNoEcho(" OVERWRITE? (y/n)")) return;
-    std::string backup = macroFile(digits, ".~ac");
-    YDELET(backup.c_str());
-    FERROR() = 0;
-    FRENAM(name.c_str(), backup.c_str());
-    if (FERROR()) {
-      FERROR() = 0;
+    backup = macroFile(digits, ".~ac");
+    if (platform::dos::isDirectory(backup)) {  // the old macro could not be kept
       lastLine(" Macro NOT saved ");
       return;
     }
   }
   ENDFIL(9);
-  FRENAM(kRecordingFile, name.c_str());
-  if (FERROR()) {  // the recording stays in "zorterm.mac"
-    FERROR() = 0;
+  // The old macro becomes its backup only as the recording takes its name: neither is ever
+  // missing, and a failure leaves the recording in "zorterm.mac".
+  if (platform::dos::replaceKeeping(kRecordingFile, name, backup) != 0) {
+    lastLine(" Macro NOT saved ");
     return;
   }
   n.recorded = 0;

@@ -7,7 +7,6 @@
 #include "library/msgs.h"
 #include "library/scrutil.h"
 #include "platform/dos.h"
-#include "platform/unpack.h"
 
 namespace zor::install {
 namespace {
@@ -112,11 +111,9 @@ int ChangeAuto() {
     DspTxt(" PATH statement in autoexec.bat too long - cannot append path to ZOR.", 0, 0);
   });
   if (!writeLines(tmp, lines)) return failed();
-  if (hadOld) {
-    platform::dos::remove(bak);
-    if (platform::copyFile(bat, bak)) return failed();
-  }
-  if (platform::dos::replace(tmp, bat) != 0) return failed();
+  // The old AUTOEXEC.BAT becomes AUTOEXEC.BAK as the new one takes its name; the older
+  // backup goes only then.
+  if (platform::dos::replaceKeeping(tmp, bat, hadOld ? bak : std::string()) != 0) return failed();
   return 0;
 }
 
