@@ -285,6 +285,10 @@ TEST_F(LargeTest, ASmallerBlockReplacesTheOldOneOverThePanel) {
   e.opt = {false, false, false, false};
   ACCRST(e);
   matrixScreenState() = MatrixScreenState{};
+  MATJOB() = MatrixJob{};  // as the dispatcher leaves it for the block screens
+  MATJOB().engine = &e;
+  MATJOB().alpha = &alpha;
+  MATJOB().window = CELCRW;
   // End: the last cell, then block 4; in the extended report End goes to the last cell of the
   // part, Right to the second part, End twice to block 4.
   zor::testing::pushScript(console, "c<End><End><Esc>e<End><Right><End><End><Esc><Esc>");
