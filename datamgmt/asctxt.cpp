@@ -461,7 +461,7 @@ int ImportFree(int text, const std::vector<FormatItem>& given, const Separators&
   TextLineReader reader(text);
   if (namesRow && reader.ReadTextLine(line, kMostLine) == -2) return 1;
   std::int32_t cases = 0;
-  std::int64_t length = LenFile(text);
+  std::int64_t length = LenFil8(text);
   FERROR() = 0;
   PROGRS(static_cast<std::int32_t>(std::min<std::int64_t>(length / 1024 + 1, 0x7FFFFFFF)));
   for (;;) {

@@ -63,7 +63,7 @@ bool mapField(DbfField& f) {
 }
 
 std::int64_t lengthOf(int handle) {
-  std::int32_t n = LenFile(handle);
+  const std::int64_t n = LenFil8(handle);
   FERROR() = 0;
   return n;
 }

@@ -29,7 +29,8 @@ namespace dos = platform::dos;
 namespace {
 constexpr std::uint32_t kPiece = 32766;     // one transfer
 constexpr std::int64_t kRangePiece = std::int64_t{1} << 20;  // one piece of a range copy or move
-constexpr std::int64_t kMostInMemory = std::numeric_limits<std::int32_t>::max();
+// Records are read in stretches of this many bytes, a break being looked for before each.
+constexpr std::int64_t kRecordStretch = std::int64_t{16} << 20;
 
 struct NameBoxField {
   char text[41];
@@ -82,28 +83,79 @@ int openReadWrite(const std::string& name) {
   return handle;
 }
 
-// The whole open file into memory.
-// The whole work file in memory, as large as memory allows; the reads address files below
-// 2 GiB. A file beyond that, or memory that is not there, gives message 10.
-int readWhole(int handle, std::vector<std::uint8_t>& bytes) {
-  int error = 0;
-  const std::int64_t length = dos::seek(handle, 0, 2, error);
+// Positioned transfers in pieces of at most 32,766 bytes, without the break check; 0, or 1
+// after message 7 (read), 8 (write) or 9 (a short write: the disk is full).
+int readPieces(int handle, void* buffer, std::int64_t position, std::size_t count) {
+  auto* at = static_cast<std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < count;) {
+    auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(kPiece, count - done));
+    std::uint32_t moved = freadHost(handle, position + static_cast<std::int64_t>(done), at + done, piece);
+    if (FERROR() != 0 || moved != piece) {
+      FERROR() = 0;
+      ErrMsg(7);
+      return 1;
+    }
+    done += piece;
+  }
+  return 0;
+}
+
+int writePieces(int handle, const void* buffer, std::int64_t position, std::size_t count) {
+  const auto* at = static_cast<const std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < count;) {
+    auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(kPiece, count - done));
+    std::uint32_t moved = fwriteHost(handle, position + static_cast<std::int64_t>(done), at + done, piece);
+    if (FERROR() != 0) {
+      FERROR() = 0;
+      ErrMsg(8);
+      return 1;
+    }
+    if (moved != piece) {
+      ErrMsg(9);
+      return 1;
+    }
+    done += piece;
+  }
+  return 0;
+}
+
+// The open data file read and checked into `file`: the header first, then the records
+// straight into their place, so memory holds one copy of them. Message 7 for a read failure,
+// 5 for a damaged file, 10 when the records do not fit the memory there is; a break confirmed
+// between two stretches of records stops it without a message.
+int readDataFile(int handle, zorfil::DataFile& file) {
+  const std::int64_t length = LenFil8(handle);
   FERROR() = 0;
-  if (error || length < 0) {
+  if (length < 0) {
     ErrMsg(7);
     return 1;
   }
-  if (length > kMostInMemory) {
-    ErrMsg(10);
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min(length, zorfil::kFirstBytes)));
+  if (ReadBlock(handle, head.data(), 0, head.size())) return 1;
+  head.resize(static_cast<std::size_t>(zorfil::headLength(head, length)));
+  if (readPieces(handle, head.data(), 0, head.size())) return 1;
+  zorfil::DataFile read;
+  std::int64_t dataStart = 0;
+  if (zorfil::readHeader(head, length, read, &dataStart) || read.kind != zorfil::Kind::RAWDAT) {
+    ErrMsg(5);
     return 1;
   }
+  head = {};
+  const std::int64_t records = zorfil::recordBytes(read, length, dataStart);
+  if (!RoomFor(records)) return 1;
   try {
-    bytes.assign(static_cast<std::size_t>(length), 0);
+    read.records.resize(static_cast<std::size_t>(records));
   } catch (const std::bad_alloc&) {
     ErrMsg(10);
     return 1;
   }
-  return ReadBlock(handle, bytes.data(), 0, static_cast<std::uint32_t>(length));
+  for (std::int64_t done = 0; done < records;) {
+    const std::int64_t piece = std::min(records - done, kRecordStretch);
+    if (ReadBlock(handle, read.records.data() + done, dataStart + done, static_cast<std::size_t>(piece))) return 1;
+    done += piece;
+  }
+  file = std::move(read);
+  return 0;
 }
 }  // namespace
 
@@ -186,7 +238,7 @@ int createMessage(int error) { return error == dos::kAccessDenied ? 4 : 6; }
 // The whole open file as the new file `name`: the old file stays whole until the copy is
 // complete and then becomes `backup` when one is named.
 int copyWhole(int handle, const std::string& name, const std::string& backup) {
-  std::int32_t length = LenFile(handle);
+  const std::int64_t length = LenFil8(handle);
   FERROR() = 0;
   int error = 0;
   int copy = dos::create(name, error);
@@ -231,53 +283,45 @@ std::string BackupName(const std::string& name) {
   return backup;
 }
 
-int ReadBlock(int handle, void* buffer, std::int64_t position, std::uint32_t count) {
+int ReadBlock(int handle, void* buffer, std::int64_t position, std::size_t count) {
   if (count == 0) return 0;
   if (breakConfirmed()) return 1;
-  auto* at = static_cast<std::uint8_t*>(buffer);
-  for (std::uint32_t done = 0; done < count;) {
-    std::uint32_t piece = std::min(kPiece, count - done);
-    std::uint32_t moved = freadHost(handle, static_cast<std::int32_t>(position + done), at + done, piece);
-    if (FERROR() != 0 || moved != piece) {
-      FERROR() = 0;
-      ErrMsg(7);
-      return 1;
-    }
-    done += piece;
-  }
-  return 0;
+  return readPieces(handle, buffer, position, count);
 }
 
-int WriteBlock(int handle, const void* buffer, std::int64_t position, std::uint32_t count) {
+int WriteBlock(int handle, const void* buffer, std::int64_t position, std::size_t count) {
   if (count == 0) return 0;
   if (breakConfirmed()) return 1;
-  const auto* at = static_cast<const std::uint8_t*>(buffer);
-  for (std::uint32_t done = 0; done < count;) {
-    std::uint32_t piece = std::min(kPiece, count - done);
-    std::uint32_t moved = fwriteHost(handle, static_cast<std::int32_t>(position + done), at + done, piece);
-    if (FERROR() != 0) {
-      FERROR() = 0;
-      ErrMsg(8);
-      return 1;
-    }
-    if (moved != piece) {
-      ErrMsg(9);
-      return 1;
-    }
-    done += piece;
+  return writePieces(handle, buffer, position, count);
+}
+
+bool RoomFor(std::int64_t bytes) {
+  if (bytes < 0 || static_cast<std::uint64_t>(bytes) > platform::hostMemoryAvailable()) {
+    ErrMsg(10);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+// The range through one buffer; with `breakable` a break is looked for before each piece.
+int copyRange(int source, std::int64_t from, std::int64_t count, int destination, std::int64_t to, bool breakable) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(kRangePiece, std::max<std::int64_t>(count, 0))));
+  for (std::int64_t done = 0; done < count;) {
+    auto piece = static_cast<std::size_t>(std::min(kRangePiece, count - done));
+    bool failed = breakable ? ReadBlock(source, buffer.data(), from + done, piece) ||
+                                  WriteBlock(destination, buffer.data(), to + done, piece)
+                            : readPieces(source, buffer.data(), from + done, piece) ||
+                                  writePieces(destination, buffer.data(), to + done, piece);
+    if (failed) return 1;
+    done += static_cast<std::int64_t>(piece);
   }
   return 0;
 }
+}  // namespace
 
 int CopyRange(int source, std::int64_t from, std::int64_t count, int destination, std::int64_t to) {
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kRangePiece));
-  for (std::int64_t done = 0; done < count;) {
-    auto piece = static_cast<std::uint32_t>(std::min(kRangePiece, count - done));
-    if (ReadBlock(source, buffer.data(), from + done, piece) || WriteBlock(destination, buffer.data(), to + done, piece))
-      return 1;
-    done += piece;
-  }
-  return 0;
+  return copyRange(source, from, count, destination, to, true);
 }
 
 int MoveRange(int handle, std::int64_t from, std::int64_t to, std::int64_t count) {
@@ -287,7 +331,7 @@ int MoveRange(int handle, std::int64_t from, std::int64_t to, std::int64_t count
   for (std::int64_t done = 0; done < count;) {
     std::int64_t piece = std::min(kRangePiece, count - done);
     std::int64_t offset = forward ? done : count - done - piece;
-    auto n = static_cast<std::uint32_t>(piece);
+    auto n = static_cast<std::size_t>(piece);
     if (ReadBlock(handle, buffer.data(), from + offset, n) || WriteBlock(handle, buffer.data(), to + offset, n)) return 1;
     done += piece;
   }
@@ -317,30 +361,17 @@ int OpenCheck(int& handle, const std::string& name, zorfil::Kind kind) {
 
 int RereadHeader() {
   auto& dm = DM();
-  std::vector<std::uint8_t> bytes;
-  if (readWhole(dm.workHandle, bytes)) return 1;
   zorfil::DataFile file;
-  if (zorfil::read(bytes, file)) {
-    ErrMsg(5);
-    return 1;
-  }
+  if (readDataFile(dm.workHandle, file)) return 1;
   dm.file = std::move(file);
   CheckWeight(static_cast<int>(dm.file.variables.size()));  // the variables may have changed
   return 0;
 }
 
-int CheckDataFile(int handle, std::vector<std::uint8_t>& bytes, zorfil::DataFile& file) {
-  if (readWhole(handle, bytes)) return 1;
-  if (zorfil::read(bytes, file)) {
-    ErrMsg(5);
-    return 1;
-  }
-  return 0;
-}
-
 namespace {
-// The checked bytes as a new work file of slot 3 (a free name when that one is taken).
-int newWorkFile(const std::vector<std::uint8_t>& bytes) {
+// A copy of the open file as a new work file of slot 3 (a free name when that one is taken).
+// The copy is not broken off: the file was read and found sound just before.
+int newWorkFile(int source) {
   auto& dm = DM();
   WorkFileName(kWorkSlot, dm.workName);
   int error = 0;
@@ -349,7 +380,9 @@ int newWorkFile(const std::vector<std::uint8_t>& bytes) {
     ErrMsg(6);
     return 1;
   }
-  if (WriteBlock(handle, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()))) {
+  const std::int64_t length = LenFil8(source);
+  FERROR() = 0;
+  if (length < 0 ? (ErrMsg(7), 1) : copyRange(source, 0, length, handle, 0, false)) {
     dos::close(handle, error);
     DeleteFile(dm.workName);
     return 1;
@@ -362,14 +395,15 @@ int newWorkFile(const std::vector<std::uint8_t>& bytes) {
 int ReadHeader(int copy, int handle, const std::string& name) {
   auto& dm = DM();
   // Nothing is copied before the whole file has been read and found sound.
-  std::vector<std::uint8_t> bytes;
   zorfil::DataFile file;
-  int failed = CheckDataFile(handle, bytes, file);
+  int failed = readDataFile(handle, file);
+  if (!failed) {
+    CloseWorkFile();
+    failed = newWorkFile(handle);
+  }
   FCLOSE(handle);
   FERROR() = 0;
   if (failed) return 1;
-  CloseWorkFile();
-  if (newWorkFile(bytes)) return 1;
   if (copy) setCurrentName(name);
   dm.file = std::move(file);
   CheckWeight(static_cast<int>(dm.file.variables.size()));
@@ -387,12 +421,12 @@ int RecoverWorkFile() {
   int handle = YOPEN(stray.c_str());
   FERROR() = 0;
   if (handle < 0) return 1;
-  std::vector<std::uint8_t> bytes;
   zorfil::DataFile file;
   std::uint8_t first[8] = {};
+  // A file that is not a sound data file is left alone without a word.
   bool ours = freadHost(handle, 0, first, sizeof first) == sizeof first &&
-              !zorfil::checkKind(first, zorfil::Kind::RAWDAT) && readWhole(handle, bytes) == 0 &&
-              !zorfil::read(bytes, file);
+              !zorfil::checkKind(first, zorfil::Kind::RAWDAT) && !zorfil::readFileHeader(stray, file) &&
+              readDataFile(handle, file) == 0;
   FCLOSE(handle);
   FERROR() = 0;
   if (!ours) return 1;  // not a data file: left alone, the work file goes elsewhere
@@ -415,15 +449,19 @@ int RecoverWorkFile() {
 
 int WriteWorkFile() {
   auto& dm = DM();
-  std::vector<std::uint8_t> bytes;
-  if (zorfil::write(dm.file, bytes)) {
+  std::vector<std::uint8_t> head;
+  if (zorfil::writeHead(dm.file, head)) {
     ErrMsg(0);
     return 1;
   }
   CheckWeight(static_cast<int>(dm.file.variables.size()));
-  if (WriteBlock(dm.workHandle, bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()))) return 1;
+  // The records are written from where they lie; a break is looked for before the first byte.
+  const auto& records = dm.file.records;
+  if (WriteBlock(dm.workHandle, head.data(), 0, head.size()) ||
+      writePieces(dm.workHandle, records.data(), static_cast<std::int64_t>(head.size()), records.size()))
+    return 1;
   int error = 0;
-  dos::seek(dm.workHandle, static_cast<std::int64_t>(bytes.size()), 0, error);
+  dos::seek(dm.workHandle, static_cast<std::int64_t>(head.size() + records.size()), 0, error);
   if (!error) dos::write(dm.workHandle, nullptr, 0, error);  // ends the file there
   if (error) {
     ErrMsg(8);
@@ -438,11 +476,10 @@ void MarkChanged() {
   dos::keepWork(DM().workName, true);
 }
 
-int AdoptFile(int handle, const std::string& name) {
+int PlaceWorkFile(int handle, const std::string& name) {
   auto& dm = DM();
   if (handle >= 0) FCLOSE(handle);
   FERROR() = 0;
-  std::int16_t state = ZOR().dataFileState;
   std::string work = dm.workName;
   // The new file takes the work file's name in one rename, so a failure leaves the work file
   // as it was (deleting it first would lose it).
@@ -456,9 +493,21 @@ int AdoptFile(int handle, const std::string& name) {
     ErrMsg(6);
     return 1;
   }
-  dm.file = zorfil::DataFile{};
   dm.workHandle = openReadWrite(work);
-  if (dm.workHandle < 0 || RereadHeader()) {
+  if (dm.workHandle < 0) {
+    CloseWorkFile();
+    return 1;
+  }
+  MarkChanged();
+  return 0;
+}
+
+int AdoptFile(int handle, const std::string& name) {
+  auto& dm = DM();
+  std::int16_t state = ZOR().dataFileState;
+  if (PlaceWorkFile(handle, name)) return 1;
+  dm.file = zorfil::DataFile{};
+  if (RereadHeader()) {
     CloseWorkFile();
     return 1;
   }
@@ -467,8 +516,6 @@ int AdoptFile(int handle, const std::string& name) {
   return 0;
 }
 
-namespace {
-}  // namespace
 
 const std::vector<zorfil::TextValue>& textTableOf(const zorfil::DataFile& file, int j) {
   const auto& var = file.variables[static_cast<std::size_t>(j - 1)];

@@ -4,6 +4,7 @@
 // Services return 0 for success and 1 for failure, the failure already reported by its
 // message.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,15 +53,17 @@ int CopyWorkFile(int handle, const std::string& name);
 // in the letter case of the file on the disk.
 std::string BackupName(const std::string& name);
 
-int ReadBlock(int handle, void* buffer, std::int64_t position, std::uint32_t count);
-int WriteBlock(int handle, const void* buffer, std::int64_t position, std::uint32_t count);
+// Positioned transfers of any size (64-bit positions, pieces of at most 32,766 bytes), after
+// one break check: a confirmed break fails the call without a message.
+int ReadBlock(int handle, void* buffer, std::int64_t position, std::size_t count);
+int WriteBlock(int handle, const void* buffer, std::int64_t position, std::size_t count);
+// True when the host memory there is holds that many more bytes; else message 10.
+bool RoomFor(std::int64_t bytes);
 int CopyRange(int source, std::int64_t from, std::int64_t count, int destination, std::int64_t to);
 int MoveRange(int handle, std::int64_t from, std::int64_t to, std::int64_t count);
 
 // Opens the file read-only and checks its magic and kind (messages 1 to 5).
 int OpenCheck(int& handle, const std::string& name, zorfil::Kind kind);
-// The whole open file read and checked (message 7 for a read failure, 5 for a damaged file).
-int CheckDataFile(int handle, std::vector<std::uint8_t>& bytes, zorfil::DataFile& file);
 // Makes the open file the current one once it has been read whole and found sound: the
 // previous work file goes, the bytes become a new work file (copy set: the name becomes the
 // current data-file name). The handle is closed. A failure keeps the previous work file.
@@ -74,6 +77,9 @@ int RereadHeader();
 // Closes and deletes the work file and makes the named complete file the new work file (the
 // features that build a whole new file); the data-file name stays.
 int AdoptFile(int handle, const std::string& name);
+// The named complete file takes the work file's place as AdoptFile does, without reading it:
+// the caller makes the loaded file in memory agree with it. A failure keeps the work file.
+int PlaceWorkFile(int handle, const std::string& name);
 // The text-value table variable j (from 1) uses: its own, or the one it borrows.
 const std::vector<zorfil::TextValue>& textTableOf(const zorfil::DataFile& file, int j);
 // The text (2 found, 0 none, 1 failure) of a code of variable j (from 1), and its long label.

@@ -311,7 +311,7 @@ constexpr std::size_t kLineBlock = 32768;
 }
 
 TextLineReader::TextLineReader(int handle, std::int64_t start) : handle_(handle), filePos_(start) {
-  fileLength_ = LenFile(handle);
+  fileLength_ = LenFil8(handle);
   FERROR() = 0;
   buffer_.resize(kLineBlock);
 }

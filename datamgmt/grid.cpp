@@ -1,6 +1,7 @@
 #include "datamgmt/grid.h"
 
 #include <algorithm>
+#include <new>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -275,7 +276,7 @@ void autoMove() {
 
 constexpr int kAltM = 0x32, kAltN = 0x31, kAltS = 0x1F, kAltR = 0x13, kAltB = 0x30, kAltC = 0x2E, kAltX = 0x2D,
               kF2 = 0x3C, kF3 = 0x3D, kF10 = 0x44, kCtrlJ = 10,
-              kAltA = 0x1E, kAltD = 0x20, kAltU = 0x16, kAltO = 0x18, kAltG = 0x22, kAltQ = 0x10, kAltV = 0x2F,
+              kAltA = 0x1E, kAltD = 0x20, kAltU = 0x16, kAltO = 0x18, kAltG = 0x22, kAltQ = 0x10, kAltV = 0x2F, kAltJ = 0x24,
               kCtrlA = 1, kCtrlD = 4, kCtrlI = 9, kCtrlO = 15, kCtrlT = 20, kCtrlU = 21;
 
 // Screen position of the current cell.
@@ -354,21 +355,27 @@ int chooseBlockOperation() {
   }
 }
 
-// "Jump to variable:" by number, or by name after F1; message 13 for an unknown name.
-void jumpToVariable() {
+// "Jump to variable:" (Ctrl+J) or "Jump to case:" (Alt+J) by number, or by name after F1;
+// message 12 for a number out of range, 13 for an unknown name.
+void jumpTo(bool toCase) {
   auto& g = gridView();
   const auto& f = DM().file;
   constexpr int kRow = 10, kColumn = 20;
+  const int length = toCase ? zorfil::kMaxCaseName : zorfil::kNameLength;
+  const char* title = toCase ? "Jump to case:" : "Jump to variable:";
+  const int count = toCase ? f.cases : static_cast<int>(f.variables.size());
+  auto nameOf = [&](std::int32_t k) {
+    return toCase ? f.caseName(k + 1) : f.variables[static_cast<std::size_t>(k)].name;
+  };
   bool byName = false;
   std::string text;
   CADREC(kRow - 1, kColumn, 44, 3, 1);
   for (;;) {
     CUPST(kRow - 1, kColumn + 2, 22, byName ? " F1:search for number " : " F1:search for name   ");
-    CUPST(kRow, kColumn + 2, 17, "Jump to variable:");
-    std::string field = zorfil::padded(text, 8);
-    field.resize(8);
+    CUPST(kRow, kColumn + 2, static_cast<int>(std::strlen(title)), title);
+    std::string field = zorfil::padded(text, static_cast<std::size_t>(length));
     int cursor = 0;
-    int key = LineEdit(true, 0, cursor, kRow, kColumn + 20, field.data(), 8);
+    int key = LineEdit(true, 0, cursor, kRow, kColumn + 20, field.data(), length);
     std::replace(field.begin(), field.end(), '\0', ' ');
     text = field.substr(0, field.find_last_not_of(' ') + 1);
     if (key == 27) break;
@@ -377,24 +384,30 @@ void jumpToVariable() {
       continue;
     }
     if (key != 13) continue;
-    int v = static_cast<int>(f.variables.size());
+    std::int32_t found = -1;
     if (!byName) {
       auto n = parseInt(text);
-      if (n && *n >= 1 && *n <= v) {
-        g.currentVariable = *n - 1;
-        break;
+      if (!n || *n < 1 || *n > count) {
+        ErrMsg(12);
+        continue;
       }
-      ErrMsg(12);
-      continue;
+      found = *n - 1;
+    } else {
+      const std::string wanted = zorfil::padded(text, static_cast<std::size_t>(toCase ? f.caseNameLength : length));
+      for (std::int32_t k = 0; k < count && found < 0; ++k)
+        if (SameName(nameOf(k), wanted, static_cast<int>(wanted.size())) == 0) found = k;
+      if (found < 0 || wanted.empty()) {
+        ErrMsg(13);
+        continue;
+      }
     }
-    int found = -1;
-    for (int j = 0; j < v && found < 0; ++j)
-      if (SameName(f.variables[static_cast<std::size_t>(j)].name, zorfil::padded(text, 8), 8) == 0) found = j;
-    if (found >= 0) {
+    if (toCase) {
+      g.currentCase = found;
+      g.firstCase = std::min(found, std::max(f.cases - dataRows(), 0));  // the last page stays full
+    } else {
       g.currentVariable = found;
-      break;
     }
-    ErrMsg(13);
+    break;
   }
   RETRSC();
 }
@@ -726,7 +739,9 @@ int BrowseData() {
     if (kind == 1 && key == scan::F9) {
       SheetHelp(HelpSheet::DataBrowse);
     } else if (kind == 0 && key == kCtrlJ) {
-      jumpToVariable();
+      jumpTo(false);
+    } else if (kind == 1 && key == kAltJ) {
+      jumpTo(true);
     } else if (kind == 1 && key == kAltQ) {
       AlphaManager(g.currentVariable + 1, false);
     } else if (kind == 1 && (key == kF10 || key == kAltV)) {
@@ -741,11 +756,27 @@ int BrowseData() {
   }
 }
 
+namespace {
+// The loaded file as it is before an edit sheet opens; message 10 when memory cannot hold a
+// second copy of its records.
+bool copyForUndo(const zorfil::DataFile& file, zorfil::DataFile& copy) {
+  if (!RoomFor(static_cast<std::int64_t>(file.records.size()))) return false;
+  try {
+    copy = file;
+  } catch (const std::bad_alloc&) {
+    ErrMsg(10);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 int EditData() {
   auto& g = gridView();
   auto& dm = DM();
   if (ZOR().dataFileState != 3 || dm.file.variables.empty()) return 1;
-  zorfil::DataFile before = dm.file;  // restored when the changes are abandoned
+  zorfil::DataFile before;  // restored when the changes are abandoned
+  if (!copyForUndo(dm.file, before)) return 1;
   bool changed = false, layoutChanged = false;  // layout: variables added or moved
   g.options |= kOptEdit;
   SheetKeys sheetKeys(kDataHelpPage);
@@ -767,8 +798,8 @@ int EditData() {
       followBlock(g);
       continue;
     }
-    if (key == kCtrlJ) {
-      jumpToVariable();
+    if (key == kCtrlJ || key == kAltJ * kExtended) {
+      jumpTo(key != kCtrlJ);
       continue;
     }
     if ((key == kAltD * kExtended || key == kAltU * kExtended) && f.cases > 0) {  // mark or unmark the case
@@ -1096,7 +1127,7 @@ int specsLoop(bool nested, zorfil::DataFile& before, bool& changed) {
       continue;
     }
     if (key == kCtrlJ) {
-      jumpToVariable();
+      jumpTo(false);
       continue;
     }
     if (key == kCtrlD || key == kCtrlU) {
@@ -1140,7 +1171,8 @@ int specsLoop(bool nested, zorfil::DataFile& before, bool& changed) {
 int EditSpecs() {
   auto& dm = DM();
   if (ZOR().dataFileState != 3 || dm.file.variables.empty()) return 1;
-  zorfil::DataFile before = dm.file;
+  zorfil::DataFile before;
+  if (!copyForUndo(dm.file, before)) return 1;
   bool changed = false;
   return specsLoop(false, before, changed);
 }

@@ -16,12 +16,14 @@
 #include "library/prtlin.h"
 #include "library/zorblk.h"
 #include "library/editln.h"
+#include "library/filmem.h"
 #include "library/msgs.h"
 #include "library/noecho.h"
 #include "library/brkcap.h"
 #include "library/scrutil.h"
 #include "library/windows.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 
 namespace zor::datmgmt {
 
@@ -169,11 +171,26 @@ std::vector<std::int32_t> SortOrder(const zorfil::DataFile& file, const std::vec
 }
 
 void ReorderCases(zorfil::DataFile& file, const std::vector<std::int32_t>& order) {
+  // In place, cycle by cycle, so memory holds the records once and one record beside them.
   const auto length = static_cast<std::size_t>(file.recordLength());
-  std::vector<std::uint8_t> sorted(file.records.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    std::memcpy(sorted.data() + i * length, file.records.data() + static_cast<std::size_t>(order[i] - 1) * length, length);
-  file.records = std::move(sorted);
+  std::vector<bool> placed(order.size(), false);
+  std::vector<std::uint8_t> held(length);
+  std::uint8_t* records = file.records.data();
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (placed[start]) continue;
+    std::memcpy(held.data(), records + start * length, length);
+    std::size_t at = start;
+    for (;;) {
+      placed[at] = true;
+      const auto from = static_cast<std::size_t>(order[at] - 1);
+      if (from == start) {
+        std::memcpy(records + at * length, held.data(), length);
+        break;
+      }
+      std::memcpy(records + at * length, records + from * length, length);
+      at = from;
+    }
+  }
 }
 
 void SortCases(zorfil::DataFile& file, const std::vector<SortKey>& keys) {
@@ -297,6 +314,59 @@ std::vector<std::string> SortReport(const zorfil::DataFile& file, const std::vec
 
 namespace {
 
+// The loaded file with its cases in the order as the scratch file of slot 2, written from the
+// records where they lie (a break is looked for before every stretch); it then takes the work
+// file's place and the records in memory are put in the same order. A break or a failure
+// leaves the work file and the loaded file as they were.
+int writeInOrder(const std::vector<std::int32_t>& order) {
+  zorfil::DataFile& f = DM().file;
+  std::vector<std::uint8_t> head;
+  if (auto error = zorfil::writeHead(f, head)) {
+    DspTxt(error.text.c_str(), static_cast<int>(error.text.size()), 0);
+    return 1;
+  }
+  std::string scratch;
+  WorkFileName(kScratchSlot, scratch);
+  int error = 0;
+  int handle = platform::dos::createWork(scratch, false, error);
+  if (handle < 0) {
+    ErrMsg(6);
+    return 1;
+  }
+  constexpr std::size_t kStretch = std::size_t{1} << 20;
+  const auto length = static_cast<std::size_t>(f.recordLength());
+  const std::size_t perStretch = std::max<std::size_t>(1, kStretch / std::max<std::size_t>(length, 1));
+  std::vector<std::uint8_t> stretch;
+  stretch.reserve(perStretch * length);
+  auto at = static_cast<std::int64_t>(head.size());
+  bool failed = WriteBlock(handle, head.data(), 0, head.size()) != 0;
+  for (std::size_t i = 0; i < order.size() && !failed; ++i) {
+    const std::uint8_t* record = f.records.data() + static_cast<std::size_t>(order[i] - 1) * length;
+    stretch.insert(stretch.end(), record, record + length);
+    if (stretch.size() >= perStretch * length || i + 1 == order.size()) {
+      failed = WriteBlock(handle, stretch.data(), at, stretch.size()) != 0;
+      at += static_cast<std::int64_t>(stretch.size());
+      stretch.clear();
+    }
+  }
+  if (!failed && platform::dos::flush(handle) != 0) {
+    ErrMsg(8);
+    failed = true;
+  }
+  if (failed) {
+    FCLOSE(handle);
+    FERROR() = 0;
+    DeleteFile(scratch);
+    return 1;
+  }
+  if (PlaceWorkFile(handle, scratch)) {
+    DeleteFile(scratch);
+    return 1;
+  }
+  ReorderCases(f, order);
+  return 0;
+}
+
 int runSort(const std::vector<SortKey>& keys) {
   const zorfil::DataFile& work = DM().file;
   SortProgress progress;
@@ -308,24 +378,8 @@ int runSort(const std::vector<SortKey>& keys) {
   progress.broken = [] { return LOOKBR() != 0; };
   std::vector<std::int32_t> order = SortOrder(work, keys, progress);
   if (order.size() != static_cast<std::size_t>(std::max(work.cases, 0))) return 0;  // broken off
-  // The sorted copy is built from the work file's header and the records in their new order.
-  zorfil::DataFile sorted;
-  sorted.kind = work.kind;
-  sorted.width = work.width;
-  sorted.cases = work.cases;
-  sorted.variableCount = work.variableCount;
-  sorted.headerText = work.headerText;
-  sorted.caseNameLength = work.caseNameLength;
-  sorted.reserved = work.reserved;
-  sorted.variables = work.variables;
-  sorted.opaque = work.opaque;
-  const auto length = static_cast<std::size_t>(work.recordLength());
-  sorted.records.resize(work.records.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    std::memcpy(sorted.records.data() + i * length,
-                work.records.data() + static_cast<std::size_t>(order[i] - 1) * length, length);
-  if (ReplaceWorkFile(sorted)) return 0;
-  FeatureReport(SortReport(sorted, keys));
+  if (writeInOrder(order)) return 0;
+  FeatureReport(SortReport(DM().file, keys));
   return 1;
 }
 

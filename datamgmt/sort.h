@@ -37,7 +37,7 @@ struct SortProgress {
 // stable pass a key. Empty when broken off.
 std::vector<std::int32_t> SortOrder(const zorfil::DataFile& file, const std::vector<SortKey>& keys,
                                     const SortProgress& progress = {});
-// Moves the records into that order.
+// Moves the records into that order, in place.
 void ReorderCases(zorfil::DataFile& file, const std::vector<std::int32_t>& order);
 // Reorders the cases by the keys.
 void SortCases(zorfil::DataFile& file, const std::vector<SortKey>& keys);

@@ -131,6 +131,12 @@ void NewVqdHeader(VqdHeader& h) {
   h.indexOffset = h.dataOffset + std::int64_t{h.recordLength} * h.cases;
 }
 
+bool VqdHolds(std::int64_t fields, std::int64_t recordLength, std::int64_t cases) {
+  if (fields < 0 || recordLength < 0 || cases < 0 || cases > INT32_MAX || recordLength > INT32_MAX) return false;
+  const std::int64_t data = kVqdDescriptorsAt + std::int64_t{kDescriptorBytes} * fields + recordLength;
+  return data + recordLength * cases <= kVqdMostEnd;
+}
+
 int WriteVqdHeader(int file, const VqdHeader& header) {
   std::uint8_t bytes[kVqdHeaderBytes];
   header.encode(bytes);
@@ -456,6 +462,10 @@ int VqdWriter::flushBuffer() {
 }
 
 int VqdWriter::append(const std::uint8_t* record) {
+  if (!VqdHolds(header_.fields, header_.recordLength, std::int64_t{header_.cases} + 1)) {
+    ErrMsg(78);  // a source larger than the interchange file can hold
+    return 1;
+  }
   buffer_.insert(buffer_.end(), record, record + header_.recordLength);
   ++header_.cases;
   return buffer_.size() >= kRecordBuffer ? flushBuffer() : 0;
@@ -874,6 +884,12 @@ int ExportConvert(int options, const std::string& name) {
       add(numeric || alpha ? withMark(bare, '@') : bare, kText, zorfil::kLabelKept, zorfil::kLabelKept, 0, {3, j}, {});
   }
 
+  std::int64_t recordLength = 0;
+  for (const FieldDesc& d : fields) recordLength += fieldBytes(d.type, d.size);
+  if (!VqdHolds(static_cast<std::int64_t>(fields.size()), recordLength, f.cases)) {
+    ErrMsg(73);  // the interchange file's 32-bit offsets cannot reach past 4 GiB
+    return 1;
+  }
   int out = CreateScratch(name);
   if (out < 0) return 1;
   VqdHeader h;

@@ -28,6 +28,12 @@ struct VqdHeader {
   bool decode(const std::uint8_t* bytes52);
 };
 
+// The interchange header's offsets are 32 bits, read unsigned: its records must end (where the
+// label index starts) at 4 GiB - 1 at the most, and its case count is a signed 32-bit count.
+inline constexpr std::int64_t kVqdMostEnd = 0xFFFFFFFF;
+// True when a header made by NewVqdHeader for these counts holds the file, so nothing wraps.
+bool VqdHolds(std::int64_t fields, std::int64_t recordLength, std::int64_t cases);
+
 struct FieldDesc {
   std::array<std::uint8_t, 8> name{};  // zero-padded
   int size = 0;                        // storage bytes

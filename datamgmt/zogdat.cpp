@@ -35,7 +35,7 @@ bool noNumber(float v) { return !std::isfinite(v) || std::bit_cast<std::uint32_t
 }  // namespace
 
 int ImportZog(int handle, const std::string& target) {
-  const std::int64_t length = LenFile(handle);
+  const std::int64_t length = LenFil8(handle);
   if (length <= 0 || length > kLargestGraphFile) {
     ErrMsg(78);
     return 1;

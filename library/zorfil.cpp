@@ -292,6 +292,7 @@ class Parser {
   Parser(std::span<const std::uint8_t> bytes, std::int64_t length, bool records, DataFile& f)
       : b_(bytes), length_(length), loadRecords_(records), f_(f) {}
   Error run();
+  std::int64_t dataStart() const { return layout_.dataStart; }
 
  private:
   Error header();
@@ -508,10 +509,12 @@ Error Parser::run() {
 }  // namespace
 
 namespace {
-Error parse(std::span<const std::uint8_t> bytes, std::int64_t length, bool records, DataFile& out) {
+Error parse(std::span<const std::uint8_t> bytes, std::int64_t length, bool records, DataFile& out,
+            std::int64_t* dataStart = nullptr) {
   DataFile f;
   Parser p(bytes, length, records, f);
   if (Error e = p.run()) return e;
+  if (dataStart) *dataStart = p.dataStart();
   out = std::move(f);
   return {};
 }
@@ -521,8 +524,30 @@ Error read(std::span<const std::uint8_t> bytes, DataFile& out) {
   return parse(bytes, static_cast<std::int64_t>(bytes.size()), true, out);
 }
 
-Error readHeader(std::span<const std::uint8_t> head, std::int64_t fileLength, DataFile& out) {
-  return parse(head, std::max<std::int64_t>(fileLength, static_cast<std::int64_t>(head.size())), false, out);
+Error readHeader(std::span<const std::uint8_t> head, std::int64_t fileLength, DataFile& out, std::int64_t* dataStart) {
+  return parse(head, std::max<std::int64_t>(fileLength, static_cast<std::int64_t>(head.size())), false, out, dataStart);
+}
+
+std::int64_t headLength(std::span<const std::uint8_t> first, std::int64_t fileLength) {
+  std::int64_t need = std::min<std::int64_t>(fileLength, kFirstBytes);
+  if (need < kFirstBytes || static_cast<std::int64_t>(first.size()) < kFirstBytes) return need;
+  // The header, the section table and SIZBLK give the end of the areas.
+  std::int64_t k = std::clamp<std::int64_t>(le32(first.data() + 20), 0, 8);
+  need = 24 + 2 * k + 20;
+  for (int i = 0; i < k; ++i) need += le16(first.data() + 24 + 2 * i);
+  SizBlk s = SizBlk::decode(first.data() + 24 + 2 * k);
+  for (std::int64_t area : {s.l0, s.l1, s.l2}) need += std::clamp<std::int64_t>(area, 0, kMaxHeaderBytes);
+  return std::min({need, fileLength, kMaxHeaderBytes});
+}
+
+std::int64_t recordBytes(const DataFile& file, std::int64_t fileLength, std::int64_t dataStart) {
+  switch (file.kind) {
+    case Kind::RAWDAT: return static_cast<std::int64_t>(file.cases) * file.recordLength();
+    case Kind::MATRIX: return static_cast<std::int64_t>(file.matrixValues()) * 4;
+    case Kind::SELCND: return std::max<std::int64_t>(fileLength - dataStart, 0);
+    case Kind::TRNREC: break;
+  }
+  return 0;
 }
 
 // --- writing -----------------------------------------------------------------------------
@@ -654,6 +679,14 @@ void padTo(std::vector<std::uint8_t>& out, std::int64_t at) { out.resize(static_
 }  // namespace
 
 Error write(const DataFile& f, std::vector<std::uint8_t>& out) {
+  std::vector<std::uint8_t> b;
+  if (Error e = writeHead(f, b)) return e;
+  b.insert(b.end(), f.records.begin(), f.records.end());
+  out = std::move(b);
+  return {};
+}
+
+Error writeHead(const DataFile& f, std::vector<std::uint8_t>& out) {
   if (Error e = checkForWrite(f)) return e;
   std::vector<std::uint8_t> b;
   int v = static_cast<int>(f.variables.size());
@@ -686,7 +719,6 @@ Error write(const DataFile& f, std::vector<std::uint8_t>& out) {
     for (const auto* area : {&a.l0, &a.l1, &a.l2}) b.insert(b.end(), area->begin(), area->end());
     padTo(b, roundUp512(static_cast<std::int64_t>(b.size())));
   }
-  b.insert(b.end(), f.records.begin(), f.records.end());
   out = std::move(b);
   return {};
 }
@@ -704,6 +736,8 @@ Error ioError(int dosError) {
                                                       : " Cannot find file.";
   return {Fault::Io, text, dosError};
 }
+
+constexpr std::int64_t kTransferPiece = std::int64_t{1} << 30;  // one read
 
 // An open file, closed when it goes.
 class DosFile {
@@ -723,16 +757,18 @@ class DosFile {
     std::int64_t n = dos::seek(handle_, 0, 2, error);
     return error ? -1 : n;
   }
-  // Reads n bytes from the start; false on a failure or a short read.
-  bool readStart(std::vector<std::uint8_t>& into, std::int64_t n) {
+  // Reads n bytes at the position, in pieces below the 32-bit limits of one transfer; false
+  // on a failure or a short read.
+  bool readAt(std::vector<std::uint8_t>& into, std::int64_t position, std::int64_t n) {
     into.resize(static_cast<std::size_t>(n));
-    if (dos::seek(handle_, 0, 0, error) < 0 || error) return false;
-    std::uint32_t got = n ? dos::read(handle_, into.data(), static_cast<std::uint32_t>(n), error) : 0;
-    return !error && got == static_cast<std::uint32_t>(n);
-  }
-  bool writeAll(const std::vector<std::uint8_t>& bytes) {
-    std::uint32_t put = dos::write(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), error);
-    return !error && put == bytes.size();
+    if (dos::seek(handle_, position, 0, error) < 0 || error) return false;
+    for (std::int64_t done = 0; done < n;) {
+      auto piece = static_cast<std::uint32_t>(std::min<std::int64_t>(n - done, kTransferPiece));
+      std::uint32_t got = dos::read(handle_, into.data() + done, piece, error);
+      if (error || got != piece) return false;
+      done += piece;
+    }
+    return true;
   }
   bool close() {
     int h = handle_;
@@ -750,40 +786,48 @@ Error readError() { return {Fault::Io, " Internal read error "}; }
 
 }  // namespace
 
+namespace {
+// The header of the open file and where its records start.
+Error headerOf(DosFile& file, std::int64_t length, DataFile& out, std::int64_t& dataStart) {
+  std::vector<std::uint8_t> head;
+  if (!file.readAt(head, 0, std::min(length, kFirstBytes))) return readError();
+  if (!file.readAt(head, 0, headLength(head, length))) return readError();
+  return readHeader(head, length, out, &dataStart);
+}
+}  // namespace
+
 Error readFileHeader(const std::string& path, DataFile& out) {
   DosFile file(path, false);
   if (file.error) return ioError(file.error);
   std::int64_t length = file.length();
   if (length < 0) return readError();
-  // The header, the section table and SIZBLK first; they give the end of the areas.
-  std::vector<std::uint8_t> head;
-  std::int64_t need = std::min<std::int64_t>(length, 60);
-  if (!file.readStart(head, need)) return readError();
-  if (need == 60) {
-    std::int64_t k = std::clamp<std::int64_t>(le32(head.data() + 20), 0, 8);
-    need = 24 + 2 * k + 20;
-    for (int i = 0; i < k; ++i) need += le16(head.data() + 24 + 2 * i);
-    SizBlk s = SizBlk::decode(head.data() + 24 + 2 * k);
-    for (std::int64_t area : {s.l0, s.l1, s.l2}) need += std::clamp<std::int64_t>(area, 0, kMaxHeaderBytes);
-    need = std::min({need, length, kMaxHeaderBytes});
-    if (!file.readStart(head, need)) return readError();
-  }
-  return readHeader(head, length, out);
+  std::int64_t dataStart = 0;
+  return headerOf(file, length, out, dataStart);
 }
 
+// The header first, then the records straight into their place: one copy of them in memory.
 Error readFile(const std::string& path, DataFile& out) {
   DosFile file(path, false);
   if (file.error) return ioError(file.error);
   std::int64_t length = file.length();
-  std::vector<std::uint8_t> bytes;
-  if (length < 0 || length > UINT32_MAX || !file.readStart(bytes, length)) return readError();
-  return read(bytes, out);
+  if (length < 0) return readError();
+  DataFile f;
+  std::int64_t dataStart = 0;
+  if (Error e = headerOf(file, length, f, dataStart)) return e;
+  if (f.kind == Kind::TRNREC) {
+    if (!file.readAt(f.opaque, 0, length)) return readError();
+  } else if (!file.readAt(f.records, dataStart, recordBytes(f, length, dataStart))) {
+    return readError();
+  }
+  out = std::move(f);
+  return {};
 }
 
 Error writeFile(const DataFile& data, const std::string& path, const std::string& backup) {
-  std::vector<std::uint8_t> bytes;
-  if (Error e = write(data, bytes)) return e;
-  int error = dos::writeWhole(path, bytes.data(), bytes.size(), backup);
+  std::vector<std::uint8_t> head;
+  if (Error e = writeHead(data, head)) return e;
+  const dos::WholePart parts[] = {{head.data(), head.size()}, {data.records.data(), data.records.size()}};
+  int error = dos::writeWhole(path, parts, backup);
   if (error == dos::kAccessDenied && dos::readOnly(path)) return ioError(error);
   if (error) return {Fault::Io, " Internal write error ", error};
   return {};

@@ -181,10 +181,22 @@ Error checkKind(std::span<const std::uint8_t> first8, Kind expected);
 
 Error read(std::span<const std::uint8_t> bytes, DataFile& out);
 // Checks the whole file as read() does but takes only what lies before the data start (the
-// records stay empty): head holds the file up to the end of its areas.
-Error readHeader(std::span<const std::uint8_t> head, std::int64_t fileLength, DataFile& out);
+// records stay empty): head holds the file up to the end of its areas. The data start, where
+// the records begin, is given back when asked for.
+Error readHeader(std::span<const std::uint8_t> head, std::int64_t fileLength, DataFile& out,
+                 std::int64_t* dataStart = nullptr);
+// How many bytes from the start of a file readHeader needs, from its first bytes (60, or the
+// whole file when it is shorter); never more than the file nor than kMaxHeaderBytes.
+std::int64_t headLength(std::span<const std::uint8_t> first, std::int64_t fileLength);
+inline constexpr std::int64_t kFirstBytes = 60;
+// The bytes of the records of a file: cases x record length (raw data), the packed triangle
+// (matrix), or what the file holds behind its data start (selection record).
+std::int64_t recordBytes(const DataFile& file, std::int64_t fileLength, std::int64_t dataStart);
 Error readFileHeader(const std::string& path, DataFile& out);
 Error write(const DataFile& file, std::vector<std::uint8_t>& out);
+// Everything write() puts before the records (the records follow from the data start, which
+// is the head's length), with the same checks.
+Error writeHead(const DataFile& file, std::vector<std::uint8_t>& out);
 Error readFile(const std::string& path, DataFile& out);
 // Writes through a temporary file renamed over the name, so a failure leaves no short file.
 // The whole file written beside `path` and renamed over it (the old file stays whole until

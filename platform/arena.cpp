@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +199,18 @@ void Arena::merge() {
 Arena& arena() {
   static Arena instance;
   return instance;
+}
+
+std::uint64_t hostMemoryAvailable() {
+  if (const char* limit = std::getenv("ZOR_HOST_MEMORY")) return std::strtoull(limit, nullptr, 10);
+  std::FILE* info = std::fopen("/proc/meminfo", "r");
+  if (!info) return UINT64_MAX;  // nothing known: the allocation itself decides
+  char line[128];
+  std::uint64_t kb = 0;
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, info)) found = std::sscanf(line, "MemAvailable: %" SCNu64 " kB", &kb) == 1;
+  std::fclose(info);
+  return found ? kb * 1024 : UINT64_MAX;
 }
 
 }  // namespace zor::platform

@@ -111,4 +111,9 @@ class ArenaShare {
 // In a child: the parent's arena mapped shared (kArenaSize bytes), or null when none was handed.
 std::uint8_t* mapParentArena();
 
+// Host memory that data held outside the arena (a loaded data file's records) may still take:
+// the kernel's estimate of available memory. ZOR_HOST_MEMORY (bytes) stands in for it, so
+// tests reach the roads of too little memory without filling the machine.
+std::uint64_t hostMemoryAvailable();
+
 }  // namespace zor::platform

@@ -462,19 +462,26 @@ int replaceKeeping(const std::string& from, const std::string& to, const std::st
 }
 
 int writeWhole(const std::string& name, const void* bytes, std::size_t count, const std::string& backup) {
+  const WholePart whole[] = {{bytes, count}};
+  return writeWhole(name, whole, backup);
+}
+
+int writeWhole(const std::string& name, std::span<const WholePart> parts, const std::string& backup) {
   int error = 0;
   int handle = create(name, error);
   if (handle < 0) return error ? error : kAccessDenied;
   if (!backup.empty()) keepBackup(handle, backup);
-  auto* p = static_cast<const char*>(bytes);
-  for (std::size_t done = 0; done < count;) {
-    auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(count - done, 1u << 30));
-    std::uint32_t put = write(handle, p + done, piece, error);
-    if (error || put != piece) {
-      discard(handle);
-      return error ? error : 39;  // disk full
+  for (const WholePart& part : parts) {
+    auto* p = static_cast<const char*>(part.bytes);
+    for (std::size_t done = 0; done < part.count;) {
+      auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(part.count - done, 1u << 30));
+      std::uint32_t put = write(handle, p + done, piece, error);
+      if (error || put != piece) {
+        discard(handle);
+        return error ? error : 39;  // disk full
+      }
+      done += piece;
     }
-    done += piece;
   }
   close(handle, error);
   return error;

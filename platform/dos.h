@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ void discard(int handle);
 int replaceKeeping(const std::string& from, const std::string& to, const std::string& backup);
 // The whole of `bytes` as the file `name`, through create(); 0 or the DOS error.
 int writeWhole(const std::string& name, const void* bytes, std::size_t count, const std::string& backup = {});
+// One stretch of a file written whole from several places in memory.
+struct WholePart {
+  const void* bytes;
+  std::size_t count;
+};
+// The parts one behind another as the file `name`, in the same way.
+int writeWhole(const std::string& name, std::span<const WholePart> parts, const std::string& backup = {});
 // True when the name is an existing file that may not be written (no write permission).
 bool readOnly(const std::string& name);
 
