@@ -180,7 +180,8 @@ TEST_F(LotusFile, LabelsAreCutToTheLongestTextAndPlacesKeepOneCell) {
 
 std::string threeDimensionalFile() {
   Lotus f;
-  f.record(0x00, Lotus().u16(0x1000).u16(4).u16(0).u16(0).u16(3).u8(1).u8(2).u16(0).u16(0).u8(1).u8(2).u16(0).u16(0).u16(0).u16(0));
+  // BOF: version, 4, two zero words, last row, last sheet, last column, then the fixed bytes.
+  f.record(0x00, Lotus().u16(0x1000).u16(4).u16(0).u16(0).u16(3).u8(1).u8(2).u16(0).u16(0).u8(1).u8(2).raw(std::string(8, '\0')));
   f.record(0x23, Lotus().u16(14000).u8(1).u8(0).cstr("Costs"));
   for (int sheet = 0; sheet < 2; ++sheet) {
     f.record(0x16, at3(sheet, 0, 0).cstr("'Item"));
@@ -221,6 +222,65 @@ TEST_F(LotusFile, ThreeDimensionalFileGivesASheetEach) {
   expectName(book.names[0], {"BOTH", 0, 1, 1, 3, 1, 1});
 }
 
+TEST_F(LotusFile, LaterRecordsOfTheNewFamilyReadToTheirCells) {
+  // A formula's text result (the NaN result, then its text), and the packed and 8-byte
+  // numbers of release 4.
+  Lotus f;
+  f.record(0x00, Lotus().u16(0x1002).raw(std::string(24, '\0')));
+  f.record(0x19, at3(0, 0, 0).u16(0).u16(0).u16(0).u16(0xC000).u16(0xFFFF).u8(0x03));
+  f.record(0x1A, at3(0, 0, 0).cstr("joined"));
+  f.record(0x19, at3(0, 1, 0).u16(0).u16(0).u16(0).u16(0xD000).u16(0xFFFF).u8(0x03));  // NA: nothing
+  f.record(0x25, at3(0, 2, 0).u16(((1234 << 6) | 0x10 | 2) & 0xFFFF).u16((1234 << 6) >> 16));  // 12.34
+  f.record(0x25, at3(0, 3, 0).u16((5 << 6) | 0x20 | 3).u16(0));                        // -5000
+  f.record(0x27, at3(0, 4, 0).f64(-0.1));
+  f.record(0x28, at3(0, 5, 0).f64(2.75).u8(0x03));
+  f.record(0x01, Lotus());
+  Workbook book;
+  ASSERT_EQ(read(f.bytes(), book), 0);
+  expectCells(book.sheets[0], {{0, 0, SheetCell::kText, 6, 0, "joined"},
+                               {2, 0, SheetCell::kReal, 8, 12.34, ""},
+                               {3, 0, SheetCell::kReal, 8, -5000, ""},
+                               {4, 0, SheetCell::kReal, 8, -0.1, ""},
+                               {5, 0, SheetCell::kReal, 8, 2.75, ""}});
+}
+
+TEST_F(LotusFile, FilesSheetJsWroteImportToItsValues) {
+  Workbook book;
+  ASSERT_EQ(ReadWks(fixture("sheetjs.wk3"), book), 0);
+  ASSERT_EQ(book.sheets.size(), 2u);
+  EXPECT_EQ(book.sheets[0].name, "North");
+  EXPECT_EQ(book.sheets[1].name, "South");
+  const std::vector<Expected> north = {{0, 0, SheetCell::kText, 6, 0, "REGION"},
+                                       {0, 1, SheetCell::kText, 5, 0, "SALES"},
+                                       {0, 2, SheetCell::kText, 4, 0, "RATE"},
+                                       {1, 0, SheetCell::kText, 5, 0, "north"},
+                                       {1, 1, SheetCell::kReal, 8, 120, ""},
+                                       {1, 2, SheetCell::kReal, 8, 0.25, ""},
+                                       {2, 0, SheetCell::kText, 4, 0, "east"},
+                                       {2, 1, SheetCell::kReal, 8, -7, ""},
+                                       {2, 2, SheetCell::kReal, 8, 1234.5678, ""},
+                                       {3, 0, SheetCell::kText, 4, 0, "west"},
+                                       {3, 1, SheetCell::kReal, 8, 40000, ""},
+                                       {3, 2, SheetCell::kReal, 8, -2.75, ""}};
+  expectCells(book.sheets[0], north);
+  expectCells(book.sheets[1], {{0, 0, SheetCell::kText, 6, 0, "REGION"},
+                               {0, 1, SheetCell::kText, 5, 0, "SALES"},
+                               {1, 0, SheetCell::kText, 5, 0, "south"},
+                               {1, 1, SheetCell::kReal, 8, 3, ""},
+                               {2, 0, SheetCell::kText, 5, 0, "coast"},
+                               {2, 1, SheetCell::kReal, 8, 2.5, ""}});
+  // Its release 2 file holds the first sheet, integers as INTEGER.
+  ASSERT_EQ(ReadWks(fixture("sheetjs.wk1"), book), 0);
+  ASSERT_EQ(book.sheets.size(), 1u);
+  std::vector<Expected> first = north;
+  for (Expected& e : first)
+    if (e.kind == SheetCell::kReal && e.number == std::floor(e.number) && std::fabs(e.number) <= 32767) {
+      e.kind = SheetCell::kInteger;
+      e.size = 2;
+    }
+  expectCells(book.sheets[0], first);
+}
+
 TEST_F(LotusFile, DamagedFilesGiveMessage78) {
   // Every truncation of both families (the end record is missing, or a record is cut).
   for (const std::string& whole : {classicFile(0x0406), threeDimensionalFile()}) {
@@ -258,6 +318,21 @@ TEST_F(LotusFile, DamagedFilesGiveMessage78) {
   }
   Workbook book;
   EXPECT_EQ(ReadWks("no such file.wk1", book), 7);
+}
+
+TEST_F(LotusFile, BytesChangedAtRandomNeverReadPastTheFile) {
+  // Under the sanitizers: a changed byte gives 78 or a workbook, never a read outside it.
+  std::uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  for (const std::string& whole : {classicFile(0x0405), threeDimensionalFile(), slurp(fixture("sheetjs.wk3"))}) {
+    for (int trial = 0; trial < 300; ++trial) {
+      std::string bytes = whole;
+      for (int k = 0; k < 3; ++k) bytes[next() % bytes.size()] = static_cast<char>(next() >> 16);
+      Workbook book;
+      const int result = read(bytes, book);
+      ASSERT_TRUE(result == 0 || result == 78) << result;
+    }
+  }
 }
 
 TEST_F(LotusFile, LargeIndexesStayWithinTheirSheets) {
@@ -365,7 +440,9 @@ TEST_F(LotusFile, EveryExportReadsBackToItsValues) {
 
 // The sample sheet as a peer's CSV shows it (numbers as printed, read back to doubles).
 void expectSampleRows(const std::vector<std::vector<std::string>>& rows) {
-  auto number = [&](std::size_t row, std::size_t column) { return std::strtod(field(rows, row, column).c_str(), nullptr); };
+  auto number = [&](std::size_t row, std::size_t column) {
+    return std::strtod(field(rows, row, column).c_str(), nullptr);
+  };
   EXPECT_EQ(field(rows, 0, 0), "NAME");
   EXPECT_EQ(field(rows, 0, 1), "AGE");
   EXPECT_EQ(field(rows, 0, 2), "INCOME");

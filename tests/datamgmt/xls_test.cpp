@@ -1,7 +1,8 @@
 // Excel worksheets: workbooks LibreOffice, gnumeric and python3-xlwt wrote read to the cells
 // they hold (and to what python3-xlrd reads from them); early worksheets from the tests' own
 // writer of the published record layout read by the cell-type table; damaged files give a
-// code and nothing else; exports are read by python3-xlrd and gnumeric with the same values.
+// code and nothing else; exports are read by python3-xlrd, gnumeric and LibreOffice with the
+// same values.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -252,6 +253,99 @@ TEST(XlsRead, TextsOfTheEarlyWorksheet) {
   }
 }
 
+TEST(XlsRead, SingleSheetsOfExcel3And4) {
+  auto cell = [](int row, int col) { return Bytes{static_cast<std::uint8_t>(row), 0, static_cast<std::uint8_t>(col), 0, 15, 0}; };
+  for (const std::uint16_t bof : {std::uint16_t{0x0209}, std::uint16_t{0x0409}}) {
+    const std::uint16_t formulaId = bof == 0x0209 ? 0x0206 : 0x0406;
+    Bytes rk = cell(0, 3);
+    le(rk, 40000u << 2 | 2, 4);  // a whole RK number
+    const Bytes file = rec(bof, {0, 0, 0x10, 0, 0, 0}) + rec(0x0203, cell(0, 0) + dbl(0.5)) +
+                       rec(0x0204, cell(0, 1) + Bytes{3, 0, 'a', 0xE9, 'c'}) + rec(0x0205, cell(0, 2) + Bytes{0, 0}) +
+                       rec(0x027E, rk) + rec(formulaId, cell(1, 0) + special(0, 0) + Bytes{0, 0, 0, 0}) +
+                       rec(0x0207, Bytes{2, 0, 'o', 'k'}) + rec(0x000A, {});
+    Workbook book;
+    ASSERT_EQ(ReadXlsBytes(file.data(), file.size(), book), 0) << bof;
+    ASSERT_EQ(book.sheets.size(), 1u);
+    expectCells(book.sheets[0], {{0, 0, R, 8, 0.5, ""}, {0, 1, T, 3, 0, "a\x82" "c"}, {0, 2, L, 1, 0, ""},
+                                 {0, 3, I, 4, 40000, ""}, {1, 0, T, 255, 0, "ok"}});
+  }
+}
+
+// A BIFF8 workbook stream of the tests' own: a shared string split over two CONTINUE records
+// (its characters going on two bytes wide, formatting runs and phonetic text after them),
+// MULRK numbers, a Unicode label, formula results and a named area through EXTERNSHEET.
+Bytes laterWorkbook() {
+  auto bof8 = [](std::uint16_t type) {
+    Bytes b{0x00, 0x06};
+    le(b, type, 2);
+    b.resize(16, 0);
+    return rec(0x0809, b);
+  };
+  auto rk = [](std::uint32_t v) {
+    Bytes b{0, 0};
+    le(b, v, 4);
+    return b;
+  };
+  Bytes sst;
+  le(sst, 3, 4);
+  le(sst, 2, 4);
+  sst = sst + Bytes{5, 0, 0x0C, 1, 0, 4, 0, 0, 0, 'Z', 'o'};  // 5 characters, 1 run, 4 phonetic bytes
+  const Bytes more = Bytes{0x01, 0xEB, 0, '!', 0, 'x', 0} + Bytes{0, 0, 0, 0} + Bytes{9, 9};
+  const Bytes rest = Bytes{9, 9} + Bytes{2, 0, 0, 'h', 'i'};
+  Bytes name{0, 0, 0, 5, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'B', 'l', 'o', 'c', 'k'};
+  name = name + Bytes{0x3B, 0, 0, 1, 0, 2, 0, 0, 0xC0, 2, 0xC0};
+  Bytes globals = bof8(0x0005) + rec(0x0085, Bytes{0, 0, 0, 0, 0, 0, 4, 0, 'D', 'a', 't', 'a'}) + rec(0x00FC, sst) +
+                  rec(0x003C, more) + rec(0x003C, rest) + rec(0x01AE, {1, 0, 1, 4}) +
+                  rec(0x0017, {1, 0, 0, 0, 0, 0, 0, 0}) + rec(0x0018, name) + rec(0x000A, {});
+  const std::size_t offset = globals.size();
+  for (int i = 0; i < 4; ++i) globals[20 + 4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(offset >> (8 * i));
+  auto cell = [](int row, int col) {
+    Bytes b;
+    le(b, static_cast<std::uint64_t>(row), 2);
+    le(b, static_cast<std::uint64_t>(col), 2);
+    le(b, 15, 2);
+    return b;
+  };
+  Bytes mulrk = cell(1, 0);
+  mulrk.resize(4);
+  mulrk = mulrk + rk(7 << 2 | 2) + rk(0x3FF80000) + rk(1234 << 2 | 3) + Bytes{2, 0};
+  const Bytes sheet = bof8(0x0010) + rec(0x00FD, cell(0, 0) + Bytes{0, 0, 0, 0}) + rec(0x00FD, cell(0, 1) + Bytes{1, 0, 0, 0}) +
+                      rec(0x00BD, mulrk) + rec(0x0204, cell(2, 0) + Bytes{2, 0, 1, 0xA9, 0x03, 'a', 0}) +
+                      rec(0x0203, cell(2, 1) + dbl(-3e9)) + rec(0x0006, cell(2, 2) + special(1, 1) + Bytes(6, 0) + Bytes{0, 0}) +
+                      rec(0x0006, cell(3, 0) + special(0, 0) + Bytes(6, 0) + Bytes{0, 0}) + rec(0x04BC, Bytes(10, 0)) +
+                      rec(0x0207, Bytes{3, 0, 0, 'y', 'e', 's'}) + rec(0x0006, cell(3, 1) + special(2, 0x2A) + Bytes(8, 0)) +
+                      bof8(0x0020) + rec(0x0203, cell(9, 9) + dbl(1)) + rec(0x000A, {}) + rec(0x000A, {});
+  return globals + sheet;
+}
+
+TEST(XlsRead, LaterWorkbookRecords) {
+  const Bytes file = laterWorkbook();
+  Workbook book;
+  ASSERT_EQ(ReadXlsBytes(file.data(), file.size(), book), 0);
+  ASSERT_EQ(book.sheets.size(), 1u);
+  EXPECT_EQ(book.sheets[0].name, "Data");
+  // The embedded chart's cell is not the sheet's; the error result gives no cell.
+  expectCells(book.sheets[0], {{0, 0, T, 5, 0, "Zo\x89!x"},
+                               {0, 1, T, 2, 0, "hi"},
+                               {1, 0, I, 2, 7, ""},
+                               {1, 1, R, 8, 1.5, ""},
+                               {1, 2, R, 8, 12.34, ""},
+                               {2, 0, T, 2, 0, "\xEA" "a"},
+                               {2, 1, R, 8, -3e9, ""},
+                               {2, 2, L, 1, 1, ""},
+                               {3, 0, T, 255, 0, "yes"}});
+  ASSERT_EQ(book.names.size(), 1u);
+  const NamedRange& n = book.names[0];
+  EXPECT_EQ(n.name, "Block");
+  EXPECT_EQ(std::vector<int>({n.firstSheet, n.lastSheet, n.firstRow, n.lastRow, n.firstColumn, n.lastColumn}),
+            std::vector<int>({0, 0, 1, 2, 0, 2}));
+  for (std::size_t cut = 0; cut < file.size(); ++cut) {
+    const Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+    Workbook b;
+    EXPECT_EQ(ReadXlsBytes(part.data(), part.size(), b), cut < 8 ? 78 : 81) << cut;
+  }
+}
+
 // ---- Damaged files ------------------------------------------------------------------------
 
 int readBytes(const Bytes& b) {
@@ -375,7 +469,7 @@ PlacedCell cell(int row, int col, SheetCell::Kind kind, double number, std::stri
   return {row, col, c};
 }
 
-TEST_F(XlsWrite, ExportIsReadByXlrdAndGnumericWithTheSameValues) {
+TEST_F(XlsWrite, ExportIsReadByXlrdGnumericAndLibreOfficeWithTheSameValues) {
   Worksheet sheet;
   sheet.cells = {cell(0, 0, T, 0, "AGE"),       cell(0, 1, T, 0, "INCOME"), cell(0, 2, T, 0, "NAME"),
                  cell(0, 3, T, 0, "OK"),        cell(1, 0, I, 31),          cell(1, 1, R, 1234.5),
@@ -396,28 +490,41 @@ TEST_F(XlsWrite, ExportIsReadByXlrdAndGnumericWithTheSameValues) {
                                {4, 0, R, 8, 70000, ""},    {16383, 255, R, 8, 2.5, ""}});
   const std::string ours = listed(back);
   EXPECT_EQ(xlrdListed("out.xls"), ours);
-  // gnumeric as comma-separated text (texts in UTF-8, numbers at full precision).
-  const std::string csv = run("ssconvert out.xls out.csv >/dev/null; cat out.csv");
-  std::istringstream lines(csv);
-  std::vector<std::vector<std::string>> rows;
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> fields;
-    std::istringstream parts(line);
-    for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
-    fields.resize(256);
-    rows.push_back(fields);
+  // gnumeric and LibreOffice as comma-separated text, texts in UTF-8; LibreOffice shows the
+  // booleans as the numbers 1 and 0, gnumeric as words.
+  const std::string gnumeric = run("ssconvert out.xls gnumeric.csv");
+  const std::string lofice = run("soffice -env:UserInstallation=file://" + dir.path() +
+                                 "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' "
+                                 "--outdir lofice out.xls");
+  struct Peer {
+    std::string csv, log, yes, no;
+  };
+  for (const Peer& peer : {Peer{"gnumeric.csv", gnumeric, "TRUE", "FALSE"}, Peer{"lofice/out.csv", lofice, "1", "0"}}) {
+    SCOPED_TRACE(peer.csv);
+    std::istringstream lines(TempDir::read(peer.csv));
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream parts(line);
+      for (std::string field; std::getline(parts, field, ',');) fields.push_back(field);
+      fields.resize(256);
+      rows.push_back(fields);
+    }
+    ASSERT_EQ(rows.size(), 16384u) << peer.log;
+    const struct {
+      std::size_t row, col;
+      std::string text;
+    } texts[] = {{0, 0, "AGE"},     {0, 3, "OK"},     {1, 2, "Ren\xC3\xA9"},
+                 {1, 3, peer.yes}, {2, 3, peer.no}, {3, 2, std::string(255, 'w')}};
+    for (const auto& t : texts) EXPECT_EQ(rows[t.row][t.col], t.text) << t.row << " " << t.col;
+    const struct {
+      std::size_t row, col;
+      double value;
+    } numbers[] = {{1, 0, 31},       {1, 1, 1234.5}, {2, 0, 65535}, {2, 1, -0.1},
+                   {3, 0, -40000}, {3, 1, 1e-300}, {4, 0, 70000}, {16383, 255, 2.5}};
+    for (const auto& n : numbers)
+      EXPECT_EQ(std::strtod(rows[n.row][n.col].c_str(), nullptr), n.value) << n.row << " " << n.col;
   }
-  ASSERT_EQ(rows.size(), 16384u) << csv.substr(0, 400);
-  const struct {
-    std::size_t row, col;
-    std::string text;
-  } texts[] = {{0, 0, "AGE"}, {0, 3, "OK"}, {1, 2, "Ren\xC3\xA9"}, {1, 3, "TRUE"}, {2, 3, "FALSE"}, {3, 2, std::string(255, 'w')}};
-  for (const auto& t : texts) EXPECT_EQ(rows[t.row][t.col], t.text) << t.row << " " << t.col;
-  const struct {
-    std::size_t row, col;
-    double value;
-  } numbers[] = {{1, 0, 31}, {1, 1, 1234.5}, {2, 0, 65535}, {2, 1, -0.1}, {3, 0, -40000}, {3, 1, 1e-300}, {4, 0, 70000}, {16383, 255, 2.5}};
-  for (const auto& n : numbers) EXPECT_EQ(std::strtod(rows[n.row][n.col].c_str(), nullptr), n.value) << n.row << " " << n.col;
 }
 
 TEST_F(XlsWrite, EmptySheetAndCellsOutsideTheLimitsGiveAnEmptyWorksheet) {
