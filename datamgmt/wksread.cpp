@@ -86,6 +86,7 @@ class BookBuilder {
   void name(std::string rangeName, int firstSheet, int lastSheet, int firstRow, int lastRow, int firstColumn,
             int lastColumn) {
     if (rangeName.empty()) return;
+    sheet(std::max(firstSheet, lastSheet));  // a name's sheets are the file's even when empty
     NamedRange n;
     n.name = std::move(rangeName);
     n.firstSheet = std::min(firstSheet, lastSheet);

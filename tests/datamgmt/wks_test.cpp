@@ -223,8 +223,8 @@ TEST_F(LotusFile, ThreeDimensionalFileGivesASheetEach) {
 }
 
 TEST_F(LotusFile, LaterRecordsOfTheNewFamilyReadToTheirCells) {
-  // A formula's text result (the NaN result, then its text), and the packed and 8-byte
-  // numbers of release 4.
+  // A formula's text result (the NaN result, then its text), the packed and 8-byte numbers of
+  // release 4.
   Lotus f;
   f.record(0x00, Lotus().u16(0x1002).raw(std::string(24, '\0')));
   f.record(0x19, at3(0, 0, 0).u16(0).u16(0).u16(0).u16(0xC000).u16(0xFFFF).u8(0x03));
@@ -234,9 +234,14 @@ TEST_F(LotusFile, LaterRecordsOfTheNewFamilyReadToTheirCells) {
   f.record(0x25, at3(0, 3, 0).u16((5 << 6) | 0x20 | 3).u16(0));                        // -5000
   f.record(0x27, at3(0, 4, 0).f64(-0.1));
   f.record(0x28, at3(0, 5, 0).f64(2.75).u8(0x03));
+  // A name on a sheet without cells: the sheets up to it are there, empty.
+  f.record(0x09, Lotus().u16(0).name16("EMPTY").u16(0).u8(2).u8(0).u16(0).u8(2).u8(0));
   f.record(0x01, Lotus());
   Workbook book;
   ASSERT_EQ(read(f.bytes(), book), 0);
+  ASSERT_EQ(book.sheets.size(), 3u);
+  EXPECT_TRUE(book.sheets[2].cells.empty());
+  EXPECT_EQ(book.sheets[2].name, "C");
   expectCells(book.sheets[0], {{0, 0, SheetCell::kText, 6, 0, "joined"},
                                {2, 0, SheetCell::kReal, 8, 12.34, ""},
                                {3, 0, SheetCell::kReal, 8, -5000, ""},
