@@ -24,20 +24,6 @@
 namespace zor::basic {
 namespace {
 
-const std::uint8_t* valueOf(const CaseRecord& rec, const VarList& l, int j, int width) {
-  return rec.values + static_cast<std::size_t>(l.slot[static_cast<std::size_t>(j)]) * static_cast<std::size_t>(width);
-}
-
-// The codes of the case's grouping variables; false when one is missing.
-bool caseCodes(const CaseRecord& rec, const BdData& d, int width, std::int16_t* codes) {
-  for (int i = 0; i < d.indep.size(); ++i) {
-    const std::uint8_t* p = valueOf(rec, d.indep, i, width);
-    if (ISMISS(p, d.indep.mdcode[static_cast<std::size_t>(i)].data(), width)) return false;
-    if (codes) codes[i] = static_cast<std::int16_t>(BDCODE(valueAsFloat(p, width), d.minimum[static_cast<std::size_t>(i)]));
-  }
-  return true;
-}
-
 // A number in a field of w characters with dec decimals (shortened by the writer to fit); the
 // figures of a 4-byte file keep the 7 digits its values hold, those of an 8-byte file and whole
 // numbers get the writer's full precision.
@@ -54,43 +40,6 @@ std::string trimmed(std::string s) {
 }
 
 }  // namespace
-
-std::int32_t BDCODE(float x, float minimum) {
-  return static_cast<std::int32_t>(std::trunc(std::trunc(x) - minimum + 1.0f));
-}
-
-int BDPAS1(CaseSource& src, BdData& d) {
-  const int ni = d.indep.size(), width = src.width();
-  d.minimum.assign(static_cast<std::size_t>(ni), 1.0e31f);
-  std::vector<float> maximum(static_cast<std::size_t>(ni), -1.0e31f);
-  bool any = false;
-  CaseRecord rec;
-  src.DATRWD();
-  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
-    const int rc = src.RDCASE(caseno, rec);
-    if (rc == 2) return 1;
-    if (rc == 1 || !caseCodes(rec, d, width, nullptr)) continue;
-    any = true;
-    for (int i = 0; i < ni; ++i) {
-      const float x = valueAsFloat(valueOf(rec, d.indep, i, width), width);
-      auto k = static_cast<std::size_t>(i);
-      d.minimum[k] = std::min(d.minimum[k], x);
-      maximum[k] = std::max(maximum[k], x);
-    }
-  }
-  if (!any) return 2;
-  d.ncodes.assign(static_cast<std::size_t>(ni), 1);
-  std::int32_t cells = 1;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(ni); ++i) {
-    d.minimum[i] = std::trunc(d.minimum[i]);
-    d.ncodes[i] = static_cast<std::int16_t>(std::min(32000.0f, std::trunc(maximum[i]) - d.minimum[i] + 1.0f));
-    cells = std::min<std::int32_t>(cells * d.ncodes[i], kBdMaxCells);
-  }
-  d.cells = static_cast<std::int16_t>(cells);
-  return 0;
-}
-
-int BDMAXD(int variables, int cells) { return std::min(variables, kBdMaxEntries / std::max(cells, 1)); }
 
 void BDLABL(BdData& d) {
   d.labels.clear();
@@ -114,57 +63,6 @@ void BDTXTL(BdData& d, int i, const std::vector<TxtEntry>& entries) {
     if (c < 1 || c > d.ncodes[k]) continue;
     std::memcpy(d.labels[static_cast<std::size_t>(d.labelBase[k] + c - 1)].data(), e.text, 8);
   }
-}
-
-int BDPAS2(CaseSource& src, BdData& d) {
-  const int nd = d.dep.size(), width = src.width();
-  const auto entries = static_cast<std::size_t>(d.cells) * static_cast<std::size_t>(nd);
-  d.W.assign(entries, 0.0);
-  d.M.assign(entries, 0.0);
-  d.V.assign(entries, 0.0);
-  d.origin.assign(static_cast<std::size_t>(nd), 0.0);
-  d.wide = width == 8;
-  std::vector<bool> seen(static_cast<std::size_t>(nd), false);
-  std::int16_t codes[kBdMaxIndep];
-  CaseWeight g;
-  CaseRecord rec;
-  src.DATRWD();
-  for (std::int32_t caseno = 1; caseno <= src.caseCount(); ++caseno) {
-    const int rc = src.RDCASE(caseno, rec);
-    if (rc == 2) return 1;
-    if (rc == 1 || !caseCodes(rec, d, width, codes)) continue;
-    g.w4 = rec.w4;
-    g.w8 = rec.w8;
-    const int c = CELIDX(d.indep.size(), codes, d.ncodes.data());
-    for (int j = 0; j < nd; ++j) {
-      const std::uint8_t* p = valueOf(rec, d.dep, j, width);
-      if (ISMISS(p, d.dep.mdcode[static_cast<std::size_t>(j)].data(), width)) continue;
-      const auto jj = static_cast<std::size_t>(j);
-      const double x = valueAsDouble(p, width);
-      if (!seen[jj]) {
-        seen[jj] = true;
-        d.origin[jj] = x;
-      }
-      const auto e = static_cast<std::size_t>(c - 1 + j * d.cells);
-      double newW, ratio, old;
-      WADD8(g, d.W[e], newW, ratio);
-      PMUPD8(g, x - d.origin[jj], d.M[e], d.V[e], newW, ratio, old, false);
-    }
-  }
-  return 0;
-}
-
-BdCell BDPOOL(const BdData& d, int dep, const std::int16_t* held, bool ssN1) {
-  const auto off = static_cast<std::size_t>(dep) * static_cast<std::size_t>(d.cells);
-  BdCell r;
-  double var = 0.0;
-  CaseWeight g;
-  CELPOL(r.n, r.mean, var, d.W.data() + off, d.M.data() + off, d.V.data() + off, d.indep.size(),
-         d.ncodes.data(), held, g);
-  // Nothing pooled leaves mean and variance 0.
-  if (r.n > 0 || r.mean != 0.0 || var > 0.0) r.mean += d.origin[static_cast<std::size_t>(dep)];
-  r.sd = SDN1F8(var > 0.0 ? std::sqrt(var) : 0.0, r.n, ssN1);
-  return r;
 }
 
 int BDDECS(double value, int w, int most) {

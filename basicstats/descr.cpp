@@ -38,128 +38,22 @@ bool missingAt(const CaseRecord& rec, const VarList& list, int j, int width) {
                 list.mdcode[static_cast<std::size_t>(j)].data(), width);
 }
 
-// t quantiles by degrees of freedom, each searched once a table.
-class Quantiles {
- public:
-  explicit Quantiles(float p) : p_(p) {}
-  float operator()(std::int32_t df) {
-    auto it = cache_.find(df);
-    if (it == cache_.end()) it = cache_.emplace(df, TINV(p_, df)).first;
-    return it->second;
-  }
-
- private:
-  float p_;
-  std::map<std::int32_t, float> cache_;
-};
-
-void finishRow(DescTable& t, int j, bool plain, bool ssN1, Quantiles& tq) {
-  const double W = t.at(j, kDescN);
-  double& V = t.at(j, kDescSD);
-  if (plain && W > 0.0) V = V / W;
-  const auto n = static_cast<std::int32_t>(W);
-  if (n <= 0) {
-    for (int c = kDescMin; c <= kDescKurt; ++c) t.at(j, c) = MARK8;
-    return;
-  }
-  const double v = V > 0.0 ? V : 0.0;
-  const double root = std::sqrt(v);
-  const double sd = SDN1F8(root, n, ssN1);
-  const double mean = t.at(j, kDescMean);
-  t.at(j, kDescSE) = sd / std::sqrt(W);
-  // The limits stand on the SS/(N-1) standard error whatever the SD option, as a t interval must.
-  const float q = n > 2 ? tq(n - 1) : MARK4;
-  if (n <= 2 || isMark4(q)) {
-    t.at(j, kDescUp) = t.at(j, kDescDown) = MARK8;
-  } else {
-    const double h = static_cast<double>(q) * SDN1F8(root, n, true) / std::sqrt(W);
-    t.at(j, kDescUp) = mean + h;
-    t.at(j, kDescDown) = mean - h;
-  }
-  double& m3 = t.at(j, kDescSkew);
-  double& m4 = t.at(j, kDescKurt);
-  if (!(V > 0.0)) {
-    m3 = m4 = 0.0;
-  } else if (!(W > 1.0)) {
-    m3 = m4 = MARK8;  // W / (W - 1) has no value
-  } else {
-    const double v1 = V * W / (W - 1.0);
-    m3 = static_cast<float>(m3 / std::pow(v1, 1.5));
-    m4 = static_cast<float>(m4 / (v1 * v1) - 3.0);
-  }
-  V = sd;
-}
-
 }  // namespace
 
 int DESCMP(Engine& e, CaseSource& src, const VarList& list, const DescOptions& o, DescTable& t) {
-  const int nv = std::min(list.size(), kDescRows);
-  const int width = src.width();
-  t.nv = nv;
-  std::fill(t.v.begin(), t.v.end(), 0.0);
-  for (int j = 1; j <= nv; ++j) {
-    // Any 8-byte value lies inside these, however large.
-    t.at(j, kDescMin) = std::numeric_limits<double>::max();
-    t.at(j, kDescMax) = -std::numeric_limits<double>::max();
-  }
   ACCRST(e);
   e.wght.doublePrecision = true;
-  const bool plain = !o.weighted && !o.skewKurt;
-  src.DATRWD();
-  const std::int32_t cases = src.caseCount();
-  CaseRecord rec;
-  for (std::int32_t k = 1; k <= cases; ++k) {
-    const int r = src.RDCASE(k, rec);
-    if (r == 2) return 1;
-    if (r == 1) continue;
-    const double w = rec.w8;
-    e.wght.w8 = w;
-    e.wght.w4 = rec.w4;
-    e.jobopt.totalWeight += w;
-    bool anyValid = false;
-    for (int j = 1; j <= nv; ++j) {
-      if (missingAt(rec, list, j - 1, width)) continue;
-      const double x = valueOf(rec, list.slot[static_cast<std::size_t>(j - 1)], width);
-      anyValid = true;
-      if (x < t.at(j, kDescMin)) t.at(j, kDescMin) = x;
-      if (x > t.at(j, kDescMax)) t.at(j, kDescMax) = x;
-      double& W = t.at(j, kDescN);
-      double& M = t.at(j, kDescMean);
-      double& V = t.at(j, kDescSD);
-      if (plain) {
-        W += 1.0;
-        const double d = x - M;
-        M += d / W;
-        V += (x - M) * d;
-        continue;
-      }
-      double newW = 0.0, ratio = 0.0, m0 = 0.0;
-      WADD8(e.wght, W, newW, ratio);
-      const double v0 = V;
-      PMUPD8(e.wght, x, M, V, newW, ratio, m0, false);
-      if (o.skewKurt) {
-        double& m3 = t.at(j, kDescSkew);
-        double& m4 = t.at(j, kDescKurt);
-        const double e1 = m0 - M, e2 = x - M;
-        const double e22 = e2 * e2, e12 = e1 * e1;
-        const double old3 = m3;
-        m3 = (m3 + e1 * (3.0 * v0 + e12)) * ratio + w * e22 * e2 / newW;
-        m4 = (m4 + 4.0 * e1 * old3 + e12 * (e12 + 6.0 * v0)) * ratio + w * e22 * e22 / newW;
-      }
-    }
-    if (anyValid) e.jobopt.validWeight += w;
-  }
+  if (!DESPAS(e, src, list, o, t)) return 1;
   ENDPAS(e);
   if (e.jobopt.validCases == 0) {
     BELL();
     currentSink().message(33);
     return 2;
   }
-  const float p = 1.0f - o.alpha / 2.0f;
-  Quantiles tq(p);
-  PROGRS(nv);
-  for (int j = 1; j <= nv; ++j) {
-    finishRow(t, j, plain, e.opt.ssN1, tq);
+  Quantiles tq(1.0f - o.alpha / 2.0f);
+  PROGRS(t.nv);
+  for (int j = 1; j <= t.nv; ++j) {
+    DESFIN(t, j, e.opt.ssN1, tq);
     TERMOM(j);
   }
   DSTOP();

@@ -9,37 +9,10 @@
 #include <vector>
 
 #include "basicstats/core/casesource.h"
+#include "basicstats/core/describe.h"
 #include "basicstats/core/engine.h"
 
 namespace zor::basic {
-
-inline constexpr int kDescRows = 300;  // rows allocated: at most 300 variables a list
-inline constexpr int kDescColumns = 10;
-
-// Columns of the result table (1-based, as the browser numbers them).
-enum DescColumn : int {
-  kDescN = 1, kDescMin, kDescMax, kDescMean, kDescSE, kDescSD, kDescUp, kDescDown, kDescSkew,
-  kDescKurt
-};
-
-// The job's settings besides the engine's options.
-struct DescOptions {
-  bool weighted = false;  // a weight variable is in force
-  bool skewKurt = false;  // the skewness-and-kurtosis option word is 2
-  float alpha = 0.05f;    // the confidence level shown is 1 - alpha
-};
-
-// The result table: 8-byte reals, column-major with leading dimension 300.
-struct DescTable {
-  int nv = 0;
-  std::vector<double> v = std::vector<double>(static_cast<std::size_t>(kDescRows * kDescColumns));
-  double& at(int row, int column) {  // both 1-based
-    return v[static_cast<std::size_t>((column - 1) * kDescRows + row - 1)];
-  }
-  double at(int row, int column) const {
-    return v[static_cast<std::size_t>((column - 1) * kDescRows + row - 1)];
-  }
-};
 
 // The pass and the finishing formulas over the first 300 variables of the list. 0 done,
 // 1 stopped (read error or break), 2 no valid case (message 33 given).

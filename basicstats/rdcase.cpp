@@ -30,6 +30,10 @@ namespace {
 
 int width() { return ZOR88().width == 8 ? 8 : 4; }
 
+int caseNameLength() {
+  return ZOR88().caseNames ? std::clamp<int>(ZOR88().caseNameLength, 0, zorfil::kMaxCaseName) : 0;
+}
+
 // The read-ahead buffer: bytes of the data unit's file from `start`.
 struct ReadAhead {
   static constexpr std::uint32_t kSize = 1 << 20;
@@ -100,7 +104,7 @@ int RDCASE(std::int32_t caseno, std::uint8_t* casbuf) {
     if (LOOKBR()) return 2;
     TERMOM(caseno);
   }
-  const int nameLength = ZOR88().caseNames ? std::clamp<int>(ZOR88().caseNameLength, 0, zorfil::kMaxCaseName) : 0;
+  const int nameLength = caseNameLength();
   const int v = std::clamp<int>(BAS().variables, 0, kMaxVars);
   const auto record = static_cast<std::uint32_t>(nameLength + v * w);
   const std::int64_t pos = casePosition(unit);
@@ -342,6 +346,61 @@ int DataFileCases::width() const { return basic::width(); }
 std::int32_t DataFileCases::caseCount() const { return BAS().cases; }
 void DataFileCases::DATRWD() { basic::DATRWD(); }
 void DataFileCases::BEGPRG() { basic::BEGPRG(); }
+std::size_t DataFileCases::recordBytes() const {
+  return static_cast<std::size_t>(std::clamp<int>(BAS().variables, 0, kMaxVars) * basic::width());
+}
+
+bool DataFileCases::readsInBulk() const {
+  const int unit = BAS().dataUnit;
+  return !BAS().selectionSwitch && unit >= 1 && unit <= 4 && DISK().handle(unit) >= 0;
+}
+
+int DataFileCases::readRun(CaseRun& run) {
+  const int w = basic::width();
+  const int unit = BAS().dataUnit;
+  const int v = std::clamp<int>(BAS().variables, 0, kMaxVars);
+  const int nameLength = caseNameLength();
+  const auto record = static_cast<std::size_t>(nameLength + v * w);
+  const auto n = static_cast<std::size_t>(std::max(run.n, 0));
+  run.bytes.resize(std::max<std::size_t>(record * n, 1));
+  const std::int64_t at = std::int64_t{BAS().savedStart[unit - 1]} + std::int64_t{run.first - 1} * static_cast<std::int64_t>(record);
+  int error = 0;
+  if (platform::dos::readAt(DISK().handle(unit), at, run.bytes.data(), record * n, error) != record * n) return 2;
+  run.values = run.bytes.data() + nameLength;
+  run.stride = record;
+  run.w8.resize(n);
+  run.w4.resize(n);
+  run.use.resize(n);
+  const auto& g = WGHT();
+  const bool weighted = g.on[0] && g.variable >= 1 && g.variable <= v;
+  const std::uint8_t* code = DATSEC().missing + (g.variable - 1) * w;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (!weighted) {
+      run.w8[r] = 1.0, run.w4[r] = 1.0f, run.use[r] = 1;
+      continue;
+    }
+    // The weight as RDCASE takes it: not above 0 or missing skips the case.
+    const std::uint8_t* value = run.values + r * record + static_cast<std::size_t>(g.variable - 1) * static_cast<std::size_t>(w);
+    const double x = valueAsDouble(value, w);
+    run.w8[r] = x;
+    run.w4[r] = static_cast<float>(x);
+    run.use[r] = x > 0.0 && !ISMISS(value, code, w);
+  }
+  return 0;
+}
+
+bool DataFileCases::poll(std::int32_t caseno) {
+  if (LOOKBR()) return false;
+  TERMOM(caseno);
+  return true;
+}
+
+void DataFileCases::runFailed() {
+  BEEP(1);
+  msgs21(5);
+  if (BAS().dataUnit == kDataUnit) ZOR().dataFileState = kNoDataFile;
+}
+
 int DataFileCases::RDCASE(std::int32_t caseno, CaseRecord& rec) {
   const int r = basic::RDCASE(caseno, CASBUF().bytes);
   rec.values = CASBUF().bytes + 8;

@@ -65,6 +65,12 @@ class DataFileCases : public CaseSource {
   void DATRWD() override;
   void BEGPRG() override;
   int RDCASE(std::int32_t caseno, CaseRecord& rec) override;
+  std::size_t recordBytes() const override;
+  // In bulk when no selection condition is in force (it is evaluated on one thread).
+  bool readsInBulk() const override;
+  int readRun(CaseRun& run) override;
+  bool poll(std::int32_t caseno) override;
+  void runFailed() override;
 };
 
 }  // namespace zor::basic

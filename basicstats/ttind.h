@@ -11,11 +11,10 @@
 
 #include "basicstats/core/casesource.h"
 #include "basicstats/core/engine.h"
+#include "basicstats/core/ttest.h"
 #include "basicstats/resmnu.h"
 
 namespace zor::basic {
-
-inline constexpr int kTtRows = 300, kTtCols = 10;
 
 // The job as the job panel leaves it.
 struct TtindJob {
@@ -28,22 +27,6 @@ struct TtindJob {
 };
 // The job storage the job panel fills before it starts TTIND.
 TtindJob& TTJOB();
-
-// The grouping of the pass: the grouping variable's slot and missing-data code, the two codes.
-struct TtindSplit {
-  int slot = 0;
-  std::array<std::uint8_t, 8> mdcode{};
-  float code1 = 0.0f, code2 = 0.0f;
-};
-
-// The result table: 300 rows by 10 columns of 8-byte reals, column-major with leading
-// dimension 300; columns t, p, N1, N2, Mean1, Mean2, SD1, SD2, F, p.
-struct TtindTable {
-  std::vector<double> v = std::vector<double>(kTtRows * kTtCols, 0.0);
-  int nv = 0;
-  double& at(int row, int col) { return v[static_cast<std::size_t>((col - 1) * kTtRows + row - 1)]; }
-  double at(int row, int col) const { return v[static_cast<std::size_t>((col - 1) * kTtRows + row - 1)]; }
-};
 
 // Whole-number group counts from the group weights; when the rounded counts do not add up to
 // the rounded total one is adjusted and the warning line shown. True when adjusted.

@@ -11,7 +11,7 @@ cases=${2:-1000000}
 runs=${3:-5}
 mkdir -p "$dir"
 cmake -S "$root" -B "$root/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOR_TESTS=OFF >/dev/null
-cmake --build "$root/build-rel" -j8 --target zor_bench >/dev/null
+cmake --build "$root/build-rel" -j6 --target zor_bench >/dev/null
 bench="$root/build-rel/bin/zor_bench"
 for f in full missing groups sort; do
   [ -f "$dir/$f.zor" ] || { "$bench" write "$dir" "$cases"; break; }

@@ -189,11 +189,10 @@ void squareJob(const std::string& path, bool pairwise, SquareArrays& a) {
   if (rc == 1 || rc == 3) fail("MATCMP returned " + std::to_string(rc));
 }
 
-void descrJob(const std::string& path) {
+void descrJob(const std::string& path, DescTable& t) {
   openDataFile(path);
   DataFileCases src;
   Engine e;
-  DescTable t;
   if (DESCMP(e, src, wholeList(), DescOptions{}, t) != 0) fail("DESCMP stopped");
 }
 
@@ -256,7 +255,10 @@ double timeJob(const std::string& dir, const std::string& job, int runs) {
     else if (job == "pairwise")
       times.push_back(seconds([&] { squareJob(dir + "/missing.zor", true, a); }));
     else if (job == "descr")
-      times.push_back(seconds([&] { descrJob(dir + "/full.zor"); }));
+      times.push_back(seconds([&] {
+        DescTable t;
+        descrJob(dir + "/full.zor", t);
+      }));
     else if (job == "brkdwn")
       times.push_back(seconds([&] { breakdownJob(dir + "/groups.zor"); }));
     else if (job.rfind("read:", 0) == 0)
@@ -366,6 +368,26 @@ void check(const std::string& dir) {
   std::printf("casewise: max rel diff of r %.2e (abs %.2e) stored 4-byte; %.2e in the 8-byte accumulators\n",
               rel4, abs4, rel8);
   std::printf("pairwise: max rel diff of r %.2e (abs %.2e) stored 4-byte\n", relPw, absPw);
+  // Descriptives of the file with missing values: means and SS/N deviations against a
+  // long-double two-pass reference over each variable's valid values.
+  DescTable t;
+  descrJob(dir + "/missing.zor", t);
+  double relMean = 0, relSd = 0;
+  const std::size_t cases = md.size() / codes.size();
+  for (int v = 0; v < nv; ++v) {
+    long double W = 0, s = 0, ss = 0;
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::size_t c = 0; c < cases; ++c) {
+        const double x = md[c * static_cast<std::size_t>(nv) + static_cast<std::size_t>(v)];
+        if (x == codes[static_cast<std::size_t>(v)]) continue;
+        if (pass == 0) W += 1, s += x;
+        else ss += (x - s / W) * (x - s / W);
+      }
+    const long double mean = s / W, sd = std::sqrt(ss / W);
+    relMean = std::max(relMean, static_cast<double>(std::fabs(t.at(v + 1, kDescMean) - mean) / std::fabs(mean)));
+    relSd = std::max(relSd, static_cast<double>(std::fabs(t.at(v + 1, kDescSD) - sd) / sd));
+  }
+  std::printf("descriptives: max rel diff of the mean %.2e, of the SD %.2e (8-byte)\n", relMean, relSd);
 }
 
 }  // namespace

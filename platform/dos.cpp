@@ -613,6 +613,23 @@ std::uint32_t read(int handle, void* data, std::uint32_t count, int& error) {
   return done;
 }
 
+std::size_t readAt(int handle, std::int64_t offset, void* data, std::size_t count, int& error) {
+  error = 0;
+  std::size_t done = 0;
+  auto* p = static_cast<char*>(data);
+  while (done < count) {
+    const ssize_t n = ::pread(handle, p + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errorFromErrno(errno);
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 std::uint32_t write(int handle, const void* data, std::uint32_t count, int& error) {
   error = 0;
   if (count == 0) {

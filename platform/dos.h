@@ -94,6 +94,9 @@ void faultPoint(const char* step);
 // Bytes moved; a short count with error 0 is a full disk (write) or the end (read).
 std::uint32_t read(int handle, void* data, std::uint32_t count, int& error);
 std::uint32_t write(int handle, const void* data, std::uint32_t count, int& error);
+// Bytes at `offset` without moving the handle's position, safe from several threads at once;
+// no critical-error prompt (the caller reports an error). A short count with error 0 is the end.
+std::size_t readAt(int handle, std::int64_t offset, void* data, std::size_t count, int& error);
 // whence: 0 start, 1 current, 2 end. Returns the new position, or -1.
 std::int64_t seek(int handle, std::int64_t offset, int whence, int& error);
 int remove(const std::string& name);

@@ -16,6 +16,20 @@ struct CaseRecord {
   double w8 = 1.0;
 };
 
+// A run of consecutive case records: row r is case first + r, its values at record(r) (as a
+// CaseRecord's), its weight in both widths, and use[r] as RDCASE tells: 1 use it, 0 skip it.
+struct CaseRun {
+  std::int32_t first = 1;
+  int n = 0;
+  const std::uint8_t* values = nullptr;
+  std::size_t stride = 0;
+  std::vector<std::uint8_t> bytes;  // storage the reader may put the records in
+  std::vector<double> w8;
+  std::vector<float> w4;
+  std::vector<unsigned char> use;
+  const std::uint8_t* record(int r) const { return values + static_cast<std::size_t>(r) * stride; }
+};
+
 class CaseSource {
  public:
   virtual ~CaseSource() = default;
@@ -25,6 +39,18 @@ class CaseSource {
   virtual void BEGPRG() {}                        // starts the progress display for a new pass
   // Reads case caseno (1-based): 0 use it, 1 skip it (selection, weight not above 0), 2 stop.
   virtual int RDCASE(std::int32_t caseno, CaseRecord& rec) = 0;
+  // Bytes of a record's values that the kernels may read from CaseRecord::values.
+  virtual std::size_t recordBytes() const = 0;
+
+  // Runs read at once, for the parallel passes: when readsInBulk(), readRun may be called from
+  // several threads at the same time for distinct runs (run.first and run.n set), filling the
+  // rest of the run exactly as RDCASE would decide each case; 0 done, 2 read error. The calling
+  // thread then polls(caseno) now and then (false: the user broke off) and, after a read
+  // error, calls runFailed() once to report it.
+  virtual bool readsInBulk() const { return false; }
+  virtual int readRun(CaseRun&) { return 2; }
+  virtual bool poll(std::int32_t) { return true; }
+  virtual void runFailed() {}
 };
 
 // The variables of a list: their slots in the record and their missing-data codes.

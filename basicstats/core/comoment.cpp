@@ -8,93 +8,18 @@
 #include <mutex>
 #include <thread>
 
+#include "basicstats/core/casepass.h"
 #include "basicstats/core/square.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zor::basic {
 
-int kernelThreads() {
-  if (const char* s = std::getenv("ZOR_THREADS")) {
-    char* end = nullptr;
-    const long n = std::strtol(s, &end, 10);
-    if (end != s && *end == '\0' && n >= 1 && n <= 256) return static_cast<int>(n);
-  }
-  const unsigned hw = std::thread::hardware_concurrency();
-  return hw == 0 ? 1 : static_cast<int>(std::min(hw, 256u));
-}
-
-namespace {
-int batchCases = 0;
-}  // namespace
-
-void setKernelBatchCases(int cases) { batchCases = std::max(cases, 0); }
-
 namespace {
 
 constexpr int kBlock = 256;  // cases of a block
-constexpr int kTasks = 16;   // tasks of a batch: fixed, so the merge tree is too
-constexpr std::size_t kBatchBytes = std::size_t{8} << 20;
 
 using v4d = double __attribute__((vector_size(32)));
-
-// Workers that run the tasks of one batch while the reading thread gathers the next; the
-// reading thread joins in when it waits. With one thread the tasks run in wait().
-class Pool {
- public:
-  explicit Pool(int threads) {
-    for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { loop(); });
-  }
-  ~Pool() {
-    {
-      std::lock_guard lk(m_);
-      stop_ = true;
-    }
-    work_.notify_all();
-    for (auto& t : workers_) t.join();
-  }
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
-
-  void start(int count, std::function<void(int)> fn) {
-    {
-      std::lock_guard lk(m_);
-      fn_ = std::move(fn);
-      n_ = count;
-      next_ = done_ = 0;
-    }
-    work_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lk(m_);
-    while (next_ < n_) runOne(lk);
-    finished_.wait(lk, [this] { return done_ == n_; });
-    n_ = next_ = done_ = 0;
-  }
-
- private:
-  void runOne(std::unique_lock<std::mutex>& lk) {
-    const int t = next_++;
-    lk.unlock();
-    fn_(t);
-    lk.lock();
-    if (++done_ == n_) finished_.notify_all();
-  }
-  void loop() {
-    std::unique_lock lk(m_);
-    for (;;) {
-      work_.wait(lk, [this] { return stop_ || next_ < n_; });
-      if (stop_) return;
-      runOne(lk);
-    }
-  }
-  std::mutex m_;
-  std::condition_variable work_, finished_;
-  std::function<void(int)> fn_;
-  int n_ = 0, next_ = 0, done_ = 0;
-  bool stop_ = false;
-  std::vector<std::thread> workers_;
-};
 
 template <class V>
 [[gnu::always_inline]] inline double laneSum(const V& v) {
@@ -157,15 +82,6 @@ ProductsFn productsFn() {
 void lowerProducts(const double* a, const double* b, int n, double* P) { productsFn()(a, b, n, P, true); }
 void fullProducts(const double* a, const double* b, int n, double* P) { productsFn()(a, b, n, P, false); }
 
-// Cases gathered by the reading thread: nv values a case (and their validity when pairwise)
-// and the weight.
-struct Batch {
-  int cases = 0;
-  std::vector<double> x, w;
-  std::vector<unsigned char> valid;
-  std::vector<double> shift;  // the run's shift when the batch was handed over
-};
-
 // Merges the moments of a second set (n, means ax, ay, sums of squares and co-moment) into a
 // first; the exact update for two sets.
 struct Moments {
@@ -208,11 +124,15 @@ void ensure(std::vector<double>& v, std::size_t n) {
   if (v.size() != n) v.assign(n, 0.0);
 }
 
-// Casewise: a task's totals and its scratch.
-struct CaseTask {
+// Casewise: the totals of a chunk (or of the run), the weights of its cases, and a worker's
+// scratch with the chunk's cases gathered.
+struct CaseTotals {
   double W = 0.0;
-  std::vector<double> mean, C;
-  std::vector<double> d, wd, P, bm, s, bc, delta;
+  std::vector<double> mean, C, delta, shift;  // means less the chunk's shift
+  double totalWeight = 0.0, validWeight = 0.0;
+};
+struct CaseScratch {
+  std::vector<double> d, wd, P, bm, s, bc, x, w;
 };
 
 // Merges one set of casewise moments (n, means, packed co-moments) into another.
@@ -240,8 +160,8 @@ void mergeCases(double& W, double* mean, double* C, int nv, double n, const doub
 
 // One casewise block of n cases (rows of nv values from x) merged into the task: centred on
 // the block's means, its co-moments are one tiled product.
-void casewiseBlock(CaseTask& t, const double* x, const double* w, int n, int nv,
-                   const double* shift) {
+void casewiseBlock(CaseScratch& t, CaseTotals& into, const double* x, const double* w, int n,
+                   int nv, const double* shift) {
   const int np = (nv + 3) / 4 * 4;
   ensure(t.d, static_cast<std::size_t>(np) * kBlock);
   ensure(t.wd, t.d.size());
@@ -287,19 +207,25 @@ void casewiseBlock(CaseTask& t, const double* x, const double* w, int n, int nv,
     for (int j = 0; j <= i; ++j)
       t.bc[packedIndex(i, j)] = t.P[static_cast<std::size_t>(i) * np + j] - t.s[i] * t.s[j] / Wb;
   for (int i = 0; i < nv; ++i) t.bm[i] += t.s[i] / Wb;
-  mergeCases(t.W, t.mean.data(), t.C.data(), nv, Wb, t.bm.data(), t.bc.data(), t.delta);
+  mergeCases(into.W, into.mean.data(), into.C.data(), nv, Wb, t.bm.data(), t.bc.data(), into.delta);
 }
 
-// Pairwise: a task's totals and its scratch.
-struct PairTask {
-  PairMoments m;
-  std::vector<double> V, Z, WV, WZ, WQ, G1, G2, G3, G4, c, wsum;
+// Pairwise: the totals of a chunk, and a worker's scratch with the chunk's cases gathered.
+struct PairTotals {
+  PairMoments m;  // means less the chunk's shifts
+  double totalWeight = 0.0, validWeight = 0.0;
+  std::vector<double> shift;
+  std::vector<unsigned char> shifted;
+};
+struct PairScratch {
+  std::vector<double> V, Z, WV, WZ, WQ, G1, G2, G3, G4, c, wsum, x, w;
+  std::vector<unsigned char> valid;
 };
 
 // One pairwise block of n cases merged into the task: z = (x - mu) / s of the valid values,
 // centred per variable on its block mean, then the division-free sums of every pair over the
 // cases valid in both, as tiled products of the validity, z and z^2 columns.
-void pairwiseBlock(PairTask& t, const double* x, const unsigned char* valid, const double* w,
+void pairwiseBlock(PairScratch& t, PairMoments& into, const double* x, const unsigned char* valid, const double* w,
                    int n, int nv, const double* mu, const double* s, const double* shift,
                    bool diagonalOnly) {
   const int np = (nv + 3) / 4 * 4;
@@ -344,7 +270,7 @@ void pairwiseBlock(PairTask& t, const double* x, const unsigned char* valid, con
     }
     for (int r = n; r < kBlock; ++r) t.V[base + r] = t.Z[base + r] = t.WV[base + r] = t.WZ[base + r] = t.WQ[base + r] = 0.0;
   }
-  const Moments tm = movesOf(t.m);
+  const Moments tm = movesOf(into);
   auto blockPair = [&](int k, double nw, double sx, double sy, double sxx, double syy,
                        double sxy, int i, int j) {
     if (!(nw != 0.0)) return;
@@ -378,62 +304,14 @@ void pairwiseBlock(PairTask& t, const double* x, const unsigned char* valid, con
     }
 }
 
-// Reads the cases into batches and runs task(batch, t, first, n) for the tasks of each full
-// batch on the pool, then merge(t) in task order for that batch; false when the source stopped.
-// gather(rec, x, valid) fills one case: 0 it is left out, 1 it enters and counts in the valid
-// weight, 2 it enters without counting.
-// The values are taken relative to a shift the gather sets from the first values it sees (so
-// that means far from 0 keep their digits); each batch carries the shift of its handing over.
-template <class Gather, class Task, class Merge>
-bool runBatches(Engine& e, CaseSource& src, int nv, bool pairwise, const std::vector<double>& shift,
-                Gather gather, Task task, Merge merge) {
-  const std::size_t perCase = static_cast<std::size_t>(std::max(nv, 1)) * 8;
-  const int unit = kBlock * kTasks;
-  const int perBatch = batchCases > 0 ? (batchCases + kTasks - 1) / kTasks * kTasks
-                                      : std::max<int>(1, static_cast<int>(kBatchBytes / perCase / unit)) * unit;
-  Batch batches[2];
-  for (auto& b : batches) {
-    b.x.resize(static_cast<std::size_t>(perBatch) * nv);
-    b.w.resize(static_cast<std::size_t>(perBatch));
-    if (pairwise) b.valid.resize(static_cast<std::size_t>(perBatch) * nv);
+// The values of the list in a chunk's case `rec` into x; false when one is missing.
+bool gatherComplete(const std::uint8_t* rec, const VarList& list, int width, double* x) {
+  for (int i = 0; i < list.size(); ++i) {
+    const std::uint8_t* p = rec + static_cast<std::size_t>(list.slot[i]) * static_cast<std::size_t>(width);
+    if (ISMISS(p, list.mdcode[i].data(), width)) return false;
+    x[i] = valueAsDouble(p, width);
   }
-  Pool pool(kernelThreads());
-  int current = 0;
-  bool pending = false;
-  auto finish = [&]() {
-    if (!pending) return;
-    pool.wait();
-    for (int t = 0; t < kTasks; ++t) merge(t);
-    pending = false;
-  };
-  auto dispatch = [&]() {
-    finish();
-    Batch& b = batches[current];
-    b.shift = shift;
-    const int per = perBatch / kTasks;
-    pool.start(kTasks, [&b, per, task](int t) {
-      const int first = t * per;
-      const int n = std::clamp(b.cases - first, 0, per);
-      task(b, t, first, n);
-    });
-    pending = true;
-    current ^= 1;
-    batches[current].cases = 0;
-  };
-  const bool read = forEachCase(e, src, [&](const CaseRecord& rec) {
-    Batch& b = batches[current];
-    const auto at = static_cast<std::size_t>(b.cases) * nv;
-    const double w = rec.w8;
-    e.jobopt.totalWeight += w;
-    const int enters = gather(rec, b.x.data() + at, pairwise ? b.valid.data() + at : nullptr);
-    if (enters == 0) return;
-    b.w[static_cast<std::size_t>(b.cases)] = w;
-    if (enters == 1) e.jobopt.validWeight += w;
-    if (++b.cases == perBatch) dispatch();
-  });
-  if (read && batches[current].cases > 0) dispatch();
-  finish();
-  return read;
+  return true;
 }
 
 }  // namespace
@@ -444,32 +322,46 @@ bool casewiseMoments(Engine& e, CaseSource& src, const VarList& list, CaseMoment
   m.W = 0.0;
   m.mean.assign(static_cast<std::size_t>(nv), 0.0);
   m.C.assign(tri, 0.0);
-  std::vector<CaseTask> tasks(kTasks);
-  for (auto& t : tasks) t.mean.assign(static_cast<std::size_t>(nv), 0.0), t.C.assign(tri, 0.0);
-  std::vector<double> shift(static_cast<std::size_t>(nv), 0.0);
-  bool shifted = false;
-  auto gather = [&](const CaseRecord& rec, double* x, unsigned char*) {
-    for (int i = 0; i < nv; ++i) {
-      const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
-      if (ISMISS(p, list.mdcode[i].data(), width)) return 0;
-      x[i] = valueAsDouble(p, width);
+  const PassShape shape = passShape();
+  std::vector<CaseTotals> slots(static_cast<std::size_t>(shape.slots));
+  for (auto& t : slots) t.mean.assign(static_cast<std::size_t>(nv), 0.0), t.C.assign(tri, 0.0);
+  std::vector<CaseScratch> scratch(static_cast<std::size_t>(shape.threads));
+  std::vector<double> delta, shift;  // the run's means are kept less the first chunk's shift
+  // A chunk: its complete cases gathered, centred on the first one's values (so that means far
+  // from 0 keep their digits), in blocks merged in order.
+  auto work = [&](int slot, int worker, const CaseRun& run) {
+    CaseTotals& ct = slots[static_cast<std::size_t>(slot)];
+    CaseScratch& sc = scratch[static_cast<std::size_t>(worker)];
+    sc.x.resize(static_cast<std::size_t>(run.n) * static_cast<std::size_t>(nv));
+    sc.w.resize(static_cast<std::size_t>(run.n));
+    int rows = 0;
+    for (int r = 0; r < run.n; ++r) {
+      if (!run.use[static_cast<std::size_t>(r)]) continue;
+      const double w = run.w8[static_cast<std::size_t>(r)];
+      ct.totalWeight += w;
+      if (!gatherComplete(run.record(r), list, width, sc.x.data() + static_cast<std::size_t>(rows) * nv)) continue;
+      ct.validWeight += w;
+      sc.w[static_cast<std::size_t>(rows++)] = w;
     }
-    if (!shifted) std::copy(x, x + nv, shift.begin()), shifted = true;
-    return 1;
+    if (rows == 0) return;
+    ct.shift.assign(sc.x.begin(), sc.x.begin() + nv);
+    for (int r = 0; r < rows; r += kBlock)
+      casewiseBlock(sc, ct, sc.x.data() + static_cast<std::size_t>(r) * nv, sc.w.data() + r,
+                    std::min(kBlock, rows - r), nv, ct.shift.data());
   };
-  auto task = [&tasks, nv](const Batch& b, int t, int first, int n) {
-    CaseTask& ct = tasks[static_cast<std::size_t>(t)];
-    for (int r = 0; r < n; r += kBlock)
-      casewiseBlock(ct, b.x.data() + static_cast<std::size_t>(first + r) * nv, b.w.data() + first + r,
-                    std::min(kBlock, n - r), nv, b.shift.data());
+  auto merge = [&](int slot) {
+    CaseTotals& ct = slots[static_cast<std::size_t>(slot)];
+    e.jobopt.totalWeight += ct.totalWeight;
+    e.jobopt.validWeight += ct.validWeight;
+    if (ct.W != 0.0 && shift.empty()) shift = ct.shift;
+    if (ct.W != 0.0)
+      for (int i = 0; i < nv; ++i) ct.mean[static_cast<std::size_t>(i)] += ct.shift[static_cast<std::size_t>(i)] - shift[static_cast<std::size_t>(i)];
+    mergeCases(m.W, m.mean.data(), m.C.data(), nv, ct.W, ct.mean.data(), ct.C.data(), delta);
+    ct.W = ct.totalWeight = ct.validWeight = 0.0;
   };
-  auto merge = [&](int t) {
-    CaseTask& ct = tasks[static_cast<std::size_t>(t)];
-    mergeCases(m.W, m.mean.data(), m.C.data(), nv, ct.W, ct.mean.data(), ct.C.data(), ct.delta);
-    ct.W = 0.0;
-  };
-  if (!runBatches(e, src, nv, false, shift, gather, task, merge)) return false;
-  for (int i = 0; i < nv; ++i) m.mean[i] += shift[i];
+  src.DATRWD();
+  if (!forEachChunk(src, shape, work, merge)) return false;
+  for (std::size_t i = 0; i < shift.size(); ++i) m.mean[i] += shift[i];
   return true;
 }
 
@@ -478,47 +370,84 @@ bool pairwiseMoments(Engine& e, CaseSource& src, const VarList& list, const Pair
   const int nv = list.size(), width = src.width();
   const auto tri = static_cast<std::size_t>(TRISIZ(nv));
   resizeMoments(m, tri);
-  std::vector<PairTask> tasks(kTasks);
-  for (auto& t : tasks) resizeMoments(t.m, tri);
+  const PassShape pass = passShape();
+  std::vector<PairTotals> slots(static_cast<std::size_t>(pass.slots));
+  for (auto& t : slots) resizeMoments(t.m, tri);
+  std::vector<PairScratch> scratch(static_cast<std::size_t>(pass.threads));
+  // A chunk: the cases with a valid value gathered with their validity, each variable centred
+  // on its first valid value of the chunk (in z units), in blocks merged in order.
+  auto work = [&](int slot, int worker, const CaseRun& run) {
+    PairTotals& pt = slots[static_cast<std::size_t>(slot)];
+    PairScratch& sc = scratch[static_cast<std::size_t>(worker)];
+    const std::size_t cells = static_cast<std::size_t>(run.n) * static_cast<std::size_t>(nv);
+    sc.x.resize(cells);
+    sc.valid.resize(cells);
+    sc.w.resize(static_cast<std::size_t>(run.n));
+    pt.shift.assign(static_cast<std::size_t>(nv), 0.0);
+    pt.shifted.assign(static_cast<std::size_t>(nv), 0);
+    int rows = 0;
+    for (int r = 0; r < run.n; ++r) {
+      if (!run.use[static_cast<std::size_t>(r)]) continue;
+      const double w = run.w8[static_cast<std::size_t>(r)];
+      pt.totalWeight += w;
+      const std::uint8_t* rec = run.record(r);
+      const std::size_t at = static_cast<std::size_t>(rows) * nv;
+      double* x = sc.x.data() + at;
+      unsigned char* valid = sc.valid.data() + at;
+      bool any = false;
+      for (int i = 0; i < nv; ++i) {
+        const std::uint8_t* p = rec + static_cast<std::size_t>(list.slot[i]) * static_cast<std::size_t>(width);
+        valid[i] = !ISMISS(p, list.mdcode[i].data(), width);
+        x[i] = valueAsDouble(p, width);
+        any = any || valid[i];
+      }
+      // A case that does not enter still counts in the total weight; its pairs are kept only
+      // when it has a valid value, so it takes a row only then.
+      if (!any) continue;
+      if (diagonalOnly || shape.formsPair(valid)) pt.validWeight += w;
+      for (int i = 0; i < nv; ++i)
+        if (valid[i] && !pt.shifted[static_cast<std::size_t>(i)])
+          pt.shift[static_cast<std::size_t>(i)] = (x[i] - mu[i]) / s[i], pt.shifted[static_cast<std::size_t>(i)] = 1;
+      sc.w[static_cast<std::size_t>(rows++)] = w;
+    }
+    for (int r = 0; r < rows; r += kBlock) {
+      const std::size_t at = static_cast<std::size_t>(r) * nv;
+      pairwiseBlock(sc, pt.m, sc.x.data() + at, sc.valid.data() + at, sc.w.data() + r,
+                    std::min(kBlock, rows - r), nv, mu, s, pt.shift.data(), diagonalOnly);
+    }
+  };
+  // The run's means are kept less each variable's first shift in chunk order.
   std::vector<double> shift(static_cast<std::size_t>(nv), 0.0);
   std::vector<unsigned char> shifted(shift.size(), 0);
-  auto gather = [&](const CaseRecord& rec, double* x, unsigned char* valid) {
-    bool any = false;
-    for (int i = 0; i < nv; ++i) {
-      const std::uint8_t* p = rec.values + static_cast<std::size_t>(list.slot[i]) * width;
-      valid[i] = !ISMISS(p, list.mdcode[i].data(), width);
-      x[i] = valueAsDouble(p, width);
-      any = any || valid[i];
-      if (valid[i] && !shifted[i]) shift[i] = (x[i] - mu[i]) / s[i], shifted[i] = 1;
-    }
-    // A case that does not enter still counts in the total weight; its pairs are kept only when
-    // it has a valid value, so it takes a row of the batch only then.
-    if (!any) return 0;
-    return diagonalOnly || shape.formsPair(valid) ? 1 : 2;
-  };
-  auto task = [&tasks, nv, mu, s, diagonalOnly](const Batch& b, int t, int first, int n) {
-    PairTask& pt = tasks[static_cast<std::size_t>(t)];
-    for (int r = 0; r < n; r += kBlock) {
-      const std::size_t at = static_cast<std::size_t>(first + r) * nv;
-      pairwiseBlock(pt, b.x.data() + at, b.valid.data() + at, b.w.data() + first + r,
-                    std::min(kBlock, n - r), nv, mu, s, b.shift.data(), diagonalOnly);
-    }
-  };
   const Moments total = movesOf(m);
-  auto merge = [&](int t) {
-    PairMoments& pm = tasks[static_cast<std::size_t>(t)].m;
+  auto merge = [&](int slot) {
+    PairTotals& pt = slots[static_cast<std::size_t>(slot)];
+    e.jobopt.totalWeight += pt.totalWeight;
+    e.jobopt.validWeight += pt.validWeight;
+    PairMoments& pm = pt.m;
+    for (std::size_t i = 0; i < shift.size(); ++i)
+      if (pt.shifted[i] && !shifted[i]) shift[i] = pt.shift[i], shifted[i] = 1;
+    for (int i = 0; i < nv; ++i)
+      for (int j = 0; j <= i; ++j) {
+        const auto k = static_cast<std::size_t>(packedIndex(i, j));
+        if (!(pm.W[k] != 0.0)) continue;
+        pm.mx[k] += pt.shift[static_cast<std::size_t>(i)] - shift[static_cast<std::size_t>(i)];
+        pm.my[k] += pt.shift[static_cast<std::size_t>(j)] - shift[static_cast<std::size_t>(j)];
+      }
     for (std::size_t k = 0; k < tri; ++k)
       mergeInto(total, static_cast<int>(k), pm.W[k], pm.mx[k], pm.my[k], pm.ssx[k], pm.ssy[k],
                 pm.cxy[k]);
     resizeMoments(pm, tri);
+    pt.totalWeight = pt.validWeight = 0.0;
   };
-  if (!runBatches(e, src, nv, true, shift, gather, task, merge)) return false;
+  src.DATRWD();
+  if (!forEachChunk(src, pass, work, merge)) return false;
   for (int i = 0; i < nv; ++i)
     for (int j = 0; j <= i; ++j) {
       const auto k = static_cast<std::size_t>(packedIndex(i, j));
       if (!(m.W[k] != 0.0)) continue;
-      m.mx[k] += shift[i];
-      m.my[k] += shift[j];
+      m.mx[k] += shift[static_cast<std::size_t>(i)];
+      m.my[k] += shift[static_cast<std::size_t>(j)];
     }
   return true;
 }

@@ -1,16 +1,17 @@
 // Blocked co-moment passes in 8-byte reals, for the double-precision matrix kernels.
 //
-// The reading thread takes the cases in order, converts the list's values of each case into a
-// batch and hands full batches to worker threads (std::thread). A batch is cut into a fixed
-// number of tasks, each a run of blocks of 256 cases. A block is centred on its own means, its
-// weighted sums and cross-products are formed as a small tiled product, and its means and
-// co-moments are merged into the task's totals with the exact update for two sets; the tasks'
-// totals are then merged into the run's in task order. Neither the cuts nor the merge order
-// depend on the thread count, so a result never depends on it or on timing.
+// The passes run over the chunks of forEachChunk (casepass.h): a worker gathers a chunk's cases
+// that enter, converting the list's values in bulk, and cuts them into blocks of 256 cases. A
+// block is centred on its own means, its weighted sums and cross-products are formed as a small
+// tiled product, and its means and co-moments are merged into the chunk's totals with the exact
+// update for two sets; the chunks' totals are merged into the run's in chunk order. Neither the
+// cuts nor the merge order depend on the thread count, so a result never depends on it or on
+// timing.
 #pragma once
 
 #include <vector>
 
+#include "basicstats/core/casepass.h"
 #include "basicstats/core/casesource.h"
 #include "basicstats/core/engine.h"
 
@@ -18,11 +19,6 @@ namespace zor::basic {
 
 struct PairShape;
 
-// Threads the kernels use: ZOR_THREADS when it is a number from 1 to 256, else the machine's.
-int kernelThreads();
-// Cases a batch holds; 0 (the start) gives about 8 MiB of values. Tests set small batches to
-// reach many blocks, tasks and batches with few cases.
-void setKernelBatchCases(int cases);
 
 // Casewise moments over the cases with no missing value in the list: their weight, the
 // variables' means and the co-moments about them, packed lower triangle with diagonal

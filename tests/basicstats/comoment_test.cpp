@@ -11,6 +11,7 @@
 #include <string>
 
 #include "basicstats/core/square.h"
+#include "tests/basicstats/kernel_settings.h"
 #include "tests/basicstats/memory_source.h"
 
 namespace zor::basic {
@@ -18,6 +19,7 @@ namespace {
 
 using test::kMissing;
 using test::MemorySource;
+using test::near12;
 using Rows = std::vector<std::vector<double>>;
 
 constexpr int kVars = 7;
@@ -92,27 +94,12 @@ bool correctlyRounded(long double ref, float got) {
          got == static_cast<float>(ref * (1 - 1e-12L));
 }
 
-::testing::AssertionResult near12(long double ref, double got) {
-  if (std::fabs(got - ref) <= 1e-12L * std::fabs(ref)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << got << " vs " << static_cast<double>(ref);
-}
-
-// Runs the kernels with a thread count and small batches (many blocks, tasks and batches).
-class Blocked : public ::testing::Test {
+// Runs the kernels with a thread count and small chunks (many blocks and chunks).
+class Blocked : public test::KernelSettings {
  protected:
-  void SetUp() override {
-    if (const char* t = std::getenv("ZOR_THREADS")) saved_ = t, hadThreads_ = true;
-    setKernelBatchCases(1000);
-  }
-  void TearDown() override {
-    setKernelBatchCases(0);
-    if (hadThreads_)
-      setenv("ZOR_THREADS", saved_.c_str(), 1);
-    else
-      unsetenv("ZOR_THREADS");
-  }
-  SquareArrays run(MemorySource& src, bool pairwise, int threads, int* rc = nullptr) {
-    setenv("ZOR_THREADS", std::to_string(threads).c_str(), 1);
+  Blocked() : KernelSettings(1000) {}
+  SquareArrays run(MemorySource& src, bool pairwise, int n, int* rc = nullptr) {
+    threads(n);
     Engine e;
     e.opt = {true, pairwise, false, false};
     ACCRST(e);
@@ -123,10 +110,6 @@ class Blocked : public ::testing::Test {
     return a;
   }
   double validWeight = 0;
-
- private:
-  std::string saved_;
-  bool hadThreads_ = false;
 };
 
 TEST_F(Blocked, CasewiseAgreesWithTheTwoPassReference) {
@@ -170,15 +153,23 @@ TEST_F(Blocked, PairwiseAgreesWithTheTwoPassReference) {
     }
 }
 
-TEST_F(Blocked, ResultsDoNotDependOnTheThreadCount) {
+// Whether the chunks are read by one thread or by the workers themselves, with any number of
+// them, the results keep their bits.
+TEST_F(Blocked, ResultsDoNotDependOnTheThreadCountOrWhoReads) {
   for (bool pairwise : {false, true}) {
     const Fixture f = fixture(7000, pairwise ? 0.1 : 0.0);
     MemorySource src(8, f.rows, f.weights);
-    const SquareArrays one = run(src, pairwise, 1), many = run(src, pairwise, 5);
-    for (std::size_t k = 0; k < one.coef.size(); ++k) {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(one.como8[k]), std::bit_cast<std::uint64_t>(many.como8[k])) << k;
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(one.coef[k]), std::bit_cast<std::uint32_t>(many.coef[k])) << k;
-    }
+    const SquareArrays one = run(src, pairwise, 1);
+    for (bool bulk : {false, true})
+      for (int threads : {2, 5, 16}) {
+        src.bulk = bulk;
+        const SquareArrays many = run(src, pairwise, threads);
+        for (std::size_t k = 0; k < one.coef.size(); ++k) {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(one.como8[k]), std::bit_cast<std::uint64_t>(many.como8[k]))
+              << k << " " << bulk << " " << threads;
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(one.coef[k]), std::bit_cast<std::uint32_t>(many.coef[k])) << k;
+        }
+      }
   }
 }
 
@@ -201,6 +192,23 @@ TEST_F(Blocked, AStoppedPassEndsTheComputation) {
       int rc = -1;
       run(src, pairwise, 4, &rc);
       EXPECT_EQ(rc, 3) << pairwise << " " << at;
+    }
+}
+
+// Read in bulk: a run that fails is reported once, a break at a poll stops the pass.
+TEST_F(Blocked, ABulkReadErrorOrBreakEndsTheComputation) {
+  for (bool pairwise : {false, true})
+    for (bool fails : {true, false}) {
+      MemorySource src(8, fixture(8000, 0.05).rows);
+      src.bulk = true;
+      if (fails)
+        src.failRunAt = 6500;
+      else
+        src.breakAtPoll = 1;
+      int rc = -1;
+      run(src, pairwise, 4, &rc);
+      EXPECT_EQ(rc, 3) << pairwise << " " << fails;
+      EXPECT_EQ(src.failures, fails ? 1 : 0);
     }
 }
 

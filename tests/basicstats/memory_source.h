@@ -48,6 +48,32 @@ class MemorySource : public CaseSource {
     rec.w4 = static_cast<float>(w);
     return 0;
   }
+  std::size_t recordBytes() const override { return static_cast<std::size_t>(nv_ * width_); }
+  // In bulk (bulk set): runs read at once as a data file reads them, on any thread; the run
+  // that holds case failRunAt fails, and poll number breakAtPoll (from 1) reports a break.
+  bool readsInBulk() const override { return bulk; }
+  int readRun(CaseRun& run) override {
+    if (failRunAt >= run.first && failRunAt < run.first + run.n) return 2;
+    const auto n = static_cast<std::size_t>(run.n), stride = recordBytes();
+    run.values = bytes_.data() + static_cast<std::size_t>(run.first - 1) * stride;
+    run.stride = stride;
+    run.w8.resize(n);
+    run.w4.resize(n);
+    run.use.resize(n);
+    for (std::size_t r = 0; r < n; ++r) {
+      const double w = weights_.empty() ? 1.0 : weights_[static_cast<std::size_t>(run.first - 1) + r];
+      run.use[r] = w > 0.0;
+      run.w8[r] = width_ == 8 ? w : static_cast<float>(w);
+      run.w4[r] = static_cast<float>(w);
+    }
+    return 0;
+  }
+  bool poll(std::int32_t) override { return ++polls != breakAtPoll; }
+  void runFailed() override { ++failures; }
+  bool bulk = false;
+  std::int32_t failRunAt = 0;
+  int breakAtPoll = 0;
+  int polls = 0, failures = 0;
   // The list of all variables with the fixtures' missing-data code.
   VarList allVariables() const {
     VarList l;

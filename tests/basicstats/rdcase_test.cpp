@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "basicstats/modblk.h"
+#include "basicstats/core/describe.h"
 #include "basicstats/core/square.h"
 #include "library/conv.h"
 #include "library/coutprn.h"
@@ -142,6 +143,65 @@ TEST_P(RdcaseTest, KernelsRunFromTheFile) {
   ASSERT_EQ(SQRCMP(e2, SquareKind::Correlations, file, list, a2, l2), 0);
   EXPECT_EQ(l1.coef, l2.coef);
   EXPECT_EQ(e2.jobopt.casesRead, 5);
+}
+
+// A run read at once holds what the case reader gives case by case: the values past the case
+// name, the weight, and which cases are skipped; under a selection condition runs are not read
+// in bulk (the condition is evaluated on one thread).
+TEST_P(RdcaseTest, RunsHoldWhatTheCaseReaderGives) {
+  ZorFixture f;
+  f.width = w();
+  f.caseNameLength = 5;
+  f.vars = {FixVar{.name = "X"}, FixVar{.name = "WT", .missing = 99.0}};
+  const std::vector<FixValue> weights = {2.0, 0.0, -3.0, FixValue::Special(1), 99.0, 0.5, 1.0};
+  for (std::size_t c = 0; c < weights.size(); ++c)
+    f.cases.push_back(FixCase{"c" + std::to_string(c), {static_cast<double>(c) + 0.25, weights[c]}});
+  ASSERT_EQ(open(f), 0);
+  WGHT().on[0] = WGHT().on[1] = 1;
+  WGHT().variable = 2;
+  DataFileCases file;
+  ASSERT_TRUE(file.readsInBulk());
+  ASSERT_EQ(file.recordBytes(), static_cast<std::size_t>(2 * w()));
+  CaseRun run;
+  run.first = 2;
+  run.n = 6;
+  ASSERT_EQ(file.readRun(run), 0);
+  DATRWD();
+  ASSERT_EQ(RDCASE(1, CASBUF().bytes), 0);
+  for (int r = 0; r < run.n; ++r) {
+    SCOPED_TRACE(r);
+    const int rc = RDCASE(run.first + r, CASBUF().bytes);
+    EXPECT_EQ(run.use[static_cast<std::size_t>(r)], rc == 0);
+    EXPECT_EQ(std::memcmp(run.record(r), CASBUF().bytes + 8, file.recordBytes()), 0);
+    if (rc != 0) continue;
+    EXPECT_EQ(run.w8[static_cast<std::size_t>(r)], WGHT().weight);
+    EXPECT_EQ(run.w4[static_cast<std::size_t>(r)], WGHT().weight4);
+  }
+  BAS().selectionSwitch = 1;
+  EXPECT_FALSE(file.readsInBulk());
+  BAS().selectionSwitch = 0;
+}
+
+// A pass whose workers read the file stops on a read error (message 5, the data file dropped)
+// and on a confirmed break.
+TEST_P(RdcaseTest, BulkPassStopsOnAReadErrorOrABreak) {
+  ZorFixture f = weighted({1, 1, 1, 1});
+  ASSERT_EQ(open(f), 0);
+  DataFileCases file;
+  Engine e;
+  DescTable t;
+  const VarList list = MemorySource(w(), {{0.0, 0.0}}).allVariables();
+  screen->pushKeys({0x0000, 0x1579});  // Ctrl-Break, y
+  console->typedAhead = 1;
+  EXPECT_FALSE(DESPAS(e, file, list, DescOptions{}, t));
+  EXPECT_TRUE(screen->keys.empty());
+  EXPECT_TRUE(DESPAS(e, file, list, DescOptions{}, t));
+  EXPECT_EQ(t.at(1, kDescN), 4.0);
+  std::filesystem::resize_file("f.zor", f.offsetOf("data") + static_cast<std::size_t>(2 * 2 * w()) + 1);
+  screen->pushKeys({0x1C0D});  // message 5
+  EXPECT_FALSE(DESPAS(e, file, list, DescOptions{}, t));
+  EXPECT_EQ(ZOR().dataFileState, kNoDataFile);
+  EXPECT_TRUE(screen->keys.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RdcaseTest, ::testing::Values(4, 8));
