@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "basicstats/rdcase.h"
+#include "basicstats/resbrw.h"
 #include "basicstats/sigmark.h"
 #include "library/brkcap.h"
 #include "library/filmem.h"
@@ -329,7 +330,9 @@ int LRGSHW(ResPanel& panel, LargeBlock& b, const LargeScreens& screens) {
     auto* screen = action == 2 ? screens.matrix : screens.extended;
     if (!screen) continue;
     BLKSDO(e, b, *panel.alpha);
+    TableBackdrop backdrop;  // the panel, under every block shown
     for (;;) {
+      backdrop.beforeTable();
       const int key = screen(b, cur);
       if (key == 27 || b.nv <= kBlockSize) break;
       const int dir = EDGDIR(key, cur, b.nr, b.nc);

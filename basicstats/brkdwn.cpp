@@ -403,6 +403,8 @@ void drawDialog(Dialog& g) {
   const int v = g.d->depNumbers[static_cast<std::size_t>(g.dep)];
   CLEARX(5, 29, 40);
   text(5, 29, std::to_string(v) + " - " + g.name(v));
+  CLEARX(22, 1, 80);
+  reverse(22, 2, " Independent variables: ");  // the label of the factor numbers under it
   CLEARX(23, 1, 80);
   text(23, 3, listText(g.order, *g.d));
 }

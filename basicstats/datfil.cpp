@@ -40,10 +40,14 @@ int readKey() {
   return key;
 }
 
+}  // namespace
+
 void showDestination(int row) {
   static const char* const kDest[3] = {"OFF ", "DISK", "ON  "};
   CUPST(row + 1, 48, 4, kDest[std::clamp<int>(ZOR().outputDest, 1, 3) - 1]);
 }
+
+namespace {
 
 void showSelection(int row) {
   const auto& z = ZOR();
@@ -129,19 +133,22 @@ int DFNAME(int row) {
   z.dataFileState = kNoDataFile;
   CLEARX(row, 19, 55);
   MSGLIN(1);
-  static const char prompt[] = "Enter DATA file name: ";
+  static const char prompt[] = "Enter DATA file name:";
   char field[41];
   std::memcpy(field, z.dataFileName, 41);
   if (LastChar(field, 41) == 0) {
     std::memset(field, ' ', 41);
     std::memcpy(field, "noname", 6);
   }
-  CUPST(row, 19, sizeof prompt - 1, prompt);
-  const int column = 19 + static_cast<int>(sizeof prompt) - 1;
+  // The field's 41 columns (40 characters and the place after them) end at column 79, inside
+  // the strip's frame, on the prompt's row.
+  constexpr int kPromptColumn = 18;
+  CUPST(row, kPromptColumn, sizeof prompt - 1, prompt);
+  const int column = kPromptColumn + static_cast<int>(sizeof prompt) - 1;
   int mode = -1, key = 0, c = 1, e = 41;
-  do EDITLM(mode, key, row, column, field, 41, std::min(41, 81 - column), c, e);
+  do EDITLM(mode, key, row, column, field, 41, 41, c, e);
   while (key != 13 && key != 27);
-  CLEARX(row, 19, 62);
+  CLEARX(row, kPromptColumn, 80 - kPromptColumn);
   CLRLST();  // the entry's hint goes with it
   if (key == 13 && TESNAM(field) == 0) {
     std::memcpy(z.dataFileName, field, 41);
@@ -202,8 +209,11 @@ void DFDEST(int row) {
 int DATFIL(int row, bool autoCheck, bool again, int& key, const char* hotLetters, bool& askSave) {
   auto& z = ZOR();
   int changed = 0;
-  if (!autoCheck || again) {
+  const bool tab = !autoCheck || again;
+  if (tab) {
+    // The hint in the frame line and the line over it (kept, to be given back at the end).
     KEYHNT(row - 1, true);
+    PUSHSC(row - 2, 50, 30, 1);
     for (int c = 0; c < 30; ++c) CUPCH(row - 2, 50 + c, 0xCD);
   }
   int current = 0;
@@ -268,7 +278,10 @@ int DATFIL(int row, bool autoCheck, bool again, int& key, const char* hotLetters
         }
     }
   }
+  if (tab) RETRSC();
   CADRE(row - 1, 1, 80, 4, 2);
+  CUPCH(row - 1, 1, CHARAC[1][6]);  // its top line joins the panel's sides
+  CUPCH(row - 1, 80, CHARAC[1][7]);
   FKEYBR(row, kAllFKeys);
   BAS().selectionSwitch = z.selectionState == kSelOn;
   return changed;

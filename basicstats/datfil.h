@@ -16,6 +16,8 @@ int DATFIL(int row, bool autoCheck, bool again, int& key, const char* hotLetters
 int DFNAME(int row);    // 1 when a checked file was dropped
 void DFWGHT(int row);
 void DFDEST(int row);
+// The output destination on the strip's second row ("OFF", "DISK" or "ON").
+void showDestination(int row);
 void DFDRAW(int row);
 // Cases and variables of the checked file, and its width mark "/N" or "/E", at the end of `row`.
 void CASVAR(int row, int cases, int nvars);

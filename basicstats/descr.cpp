@@ -172,7 +172,9 @@ int DESCST(DescJob& job) {
   b.formats[0] = -6;
   b.options = TabOption::ColumnFormats | TabOption::Values8;
   showing() = Showing{&job, &t};
+  TableBackdrop backdrop;
   for (;;) {
+    backdrop.beforeTable();
     b.row = keptRow();
     b.column = keptColumn();
     const int key = descBrowser()(b);

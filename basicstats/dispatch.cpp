@@ -122,8 +122,12 @@ int showLargeBlock(const LargeBlock& b, BlockCursor& c, bool extended) {
   return m.endKey << 8;  // the browser leaves with the scan code of the edge key
 }
 
+}  // namespace
+
 int largeMatrixScreen(const LargeBlock& b, BlockCursor& c) { return showLargeBlock(b, c, false); }
 int largeExtended(const LargeBlock& b, BlockCursor& c) { return showLargeBlock(b, c, true); }
+
+namespace {
 
 // The two-list layers (column-major, the first list giving the rows) as the matrix screen
 // reads them (row-major). After t-tests the first-mean layer holds p and the second D.

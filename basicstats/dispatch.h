@@ -6,6 +6,9 @@
 
 namespace zor::basic {
 
+struct LargeBlock;
+struct BlockCursor;
+
 inline constexpr std::int16_t kModuleSwitches = 0x37F;
 inline constexpr std::int32_t kModuleSaveArea = 16640;
 inline constexpr std::int32_t kWorkBlockBytes = 131072;
@@ -28,6 +31,10 @@ void installGraphHook();
 
 // The start-up of the module: switches, the save area, help page, graph defaults, INPRI.
 void startModule();
+// A block of the large correlation matrix on the matrix screen, or in the extended report
+// format: the scan code x 256 of the edge key that left it, or 27 for Esc.
+int largeMatrixScreen(const LargeBlock& b, BlockCursor& c);
+int largeExtended(const LargeBlock& b, BlockCursor& c);
 // Starts the procedure of the job; every procedure returns 1 (back to the panel).
 int dispatchJob(std::int16_t job);
 

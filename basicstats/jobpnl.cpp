@@ -17,6 +17,7 @@
 #include "basicstats/specsc.h"
 #include "library/editln.h"
 #include "library/expcmp.h"
+#include "library/menuh0.h"
 #include "library/msgs.h"
 #include "library/newm89.h"
 #include "library/noecho.h"
@@ -874,6 +875,11 @@ int JOBPNL(std::int16_t& job) {
   if (job == kJobIndependentT) jo.independent = s.independentCopy;
   if (job == kJobDescriptive) s.alpha = 0.0f;
   if (z.selectionState < 2) z.selectionState = 2;
+  // While the panel is up, an output chosen in the hot-key window shows on the strip at once.
+  struct DestinationShown {
+    WindowClosedHook previous = setWindowClosedHook([] { showDestination(kStripRow); });
+    ~DestinationShown() { setWindowClosedHook(previous); }
+  } destinationShown;
   bool check = true;
   for (;;) {  // entry, from step 2
     job = 0;

@@ -8,6 +8,7 @@
 #include "basicstats/core/marker.h"
 #include "basicstats/modblk.h"
 #include "basicstats/core/probdist.h"
+#include "basicstats/resbrw.h"
 #include "basicstats/resmnu.h"
 #include "basicstats/sigmark.h"
 #include "basicstats/tablay.h"
@@ -188,6 +189,7 @@ void MSHINT(bool show) {
 void MSFMT(bool byRows, const float* layer, int rows, int columns, int width, int decimals,
            std::uint8_t* formats) {
   const int lines = byRows ? rows : columns, across = byRows ? columns : rows;
+  const ScreenCopy under;  // the indicator's cell is given back
   CUPCH(1, 1, 'F');
   for (int k = 0; k < lines; ++k) {
     float big = 0.0f;
@@ -203,7 +205,7 @@ void MSFMT(bool byRows, const float* layer, int rows, int columns, int width, in
     formats[2 * k] = static_cast<std::uint8_t>(width);
     formats[2 * k + 1] = static_cast<std::uint8_t>(fit < 0 ? 0 : std::min(decimals, fit));
   }
-  CUPCH(1, 1, ' ');
+  under.restore();
 }
 
 void MSTXT(bool byRows, const float* layer, int rows, int columns, int width, char* texts,
@@ -359,6 +361,7 @@ int MATSCR(MatrixJob& m) {
   }
   std::vector<char> texts(static_cast<std::size_t>(m.rows) * static_cast<std::size_t>(m.columns) * 8);
   char titles[3 * kTitleLine];
+  TableBackdrop backdrop;
   for (;;) {
     const bool spread = st.width == 8;
     const int width = st.width;
@@ -381,6 +384,7 @@ int MATSCR(MatrixJob& m) {
     std::string title = viewTitle(m, st.view);
     if (m.largeMatrix) title += "; block " + std::string(1, static_cast<char>('0' + m.block % 10));
     titleBlock(titles, title, m);
+    backdrop.beforeTable();
     const int answer = MATBRW(m, texts.data(), titles);
     if (answer != 1) break;
     if (st.view == kLayoutSwitch) {
@@ -437,6 +441,7 @@ void EXTMAT(MatrixJob& m, int capacity) {
   cut = std::clamp(cut, 1, std::max(1, (splitRows ? R : C) - 1));
   int part = split && m.largeMatrix && !splitRows && m.cursorColumn > cut ? 2 : 1;
   const char rule = static_cast<char>(PRNCHR()[11]);
+  TableBackdrop backdrop;
   for (;;) {
     int r0 = 0, r1 = R, c0 = 0, c1 = C;
     if (split) {
@@ -481,15 +486,18 @@ void EXTMAT(MatrixJob& m, int capacity) {
     t.options = TabOption::Supplied | TabOption::NoGraph | TabOption::Separators | TabOption::NoUpperHead |
                 (split || m.largeMatrix ? TabOption::LeaveAtEdge : 0);
     t.row = t.column = 1;
+    backdrop.beforeTable();
     if (RESBRW(t) == 1) return;
     if (split && EXTEDG(t.key, splitRows, part) != 0) {
       part = 3 - part;
       continue;
     }
     if (m.largeMatrix) {
+      // The cursor in the block's rows and columns (four table rows a variable, the part's
+      // columns after the ones before it), the sign of the column kept.
       m.endKey = t.key;
-      m.endRow = t.row;
-      m.endColumn = t.column;
+      m.endRow = r0 + (t.row - 1) / 4 + 1;
+      m.endColumn = (t.column < 0 ? -1 : 1) * (c0 + std::abs(t.column));
       return;
     }
   }

@@ -22,7 +22,8 @@ void MODFRM(int top, int left, int rowHeadWidth, int cellWidth, int colsShown, i
   const int rowHeadColumn = left + rowHeadWidth + 1;
   const int pitch = cellWidth + 1;
   const int frame = ATTRIB()[4];
-  for (int line = top; line <= bottom; ++line) CUPEL(line, 1);
+  // Only the table's own area is cleared: the panel around it stays whole.
+  for (int line = top; line <= bottom; ++line) CLEARX(line, left, right - left + 1);
   int scratch = 0;
   FRMTOP(top, left, rowHeadColumn, right - left + 1);
   FRMBOT(right, left, bottom, scratch, rowHeadColumn, cellWidth, right - left + 1);

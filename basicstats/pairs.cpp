@@ -330,7 +330,9 @@ int PAIRTB(int kind, ResPanel& panel, CaseSource& src, const PairJob& job, const
   auto tTestTable = [&] {
     const std::string titles[3] = {"Single t-Tests", deletion, ""};
     int key = 0;
+    TableBackdrop backdrop;
     for (;;) {
+      backdrop.beforeTable();
       showTable(c, 5, "    t       p        n   E(X-Y)  D(X-Y)", blank, titles,
                 std::max(width, 14), d, PTGRAF, key);
       if (key != kF8) return;
@@ -349,7 +351,9 @@ int PAIRTB(int kind, ResPanel& panel, CaseSource& src, const PairJob& job, const
                                          : heads + "Mean (X)Mean (Y)StDv.(X)StDv.(Y)";
     const std::string lower = regression ? heads + " a(X|Y)  b(X|Y)  a(Y|X)  b(Y|X) "
                                          : std::string(56, ' ');
+    TableBackdrop backdrop;
     for (;;) {
+      backdrop.beforeTable();
       int key = 0;
       const int escaped = showTable(c, 7, upper, lower, titles, std::max(width, 29), d,
                                     PSGRAF, key);

@@ -269,7 +269,7 @@ class Browser {
     tab.textOffset = static_cast<std::int16_t>(L.textOffset);
     tab.tableWidth = static_cast<std::int16_t>(printWidth);
     s_.haveLayout = true;
-    CLRHNT();
+    // Line 1 is left as it is: it holds the top line of the panel the table opens over.
     SETSCR(L.lines > 25 ? 1 : 0);
   }
 
@@ -595,7 +595,6 @@ class Browser {
     s_.firstRow = std::max(0, at - L_.rowsShown);
     s_.curRow = at - s_.firstRow;
     flags();
-    CLRHNT();
     drawAll();
   }
 
@@ -605,7 +604,6 @@ class Browser {
     if (t_.graphMode == 32000 && t_.graph) {
       int a = absRow(), b = absCol(), selector = t_.graphMode, kind = 0;
       t_.graph(t_.values, t_.ld, t_.ld2, a, b, selector, kind);
-      CLRHNT();
       drawAll();
       return;
     }
@@ -622,7 +620,6 @@ class Browser {
     } else {
       GENGRF(selector, kind, t_);
     }
-    CLRHNT();
     drawAll();
   }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "basicstats/restab.h"
+#include "library/scrutil.h"
 
 namespace zor::basic {
 
@@ -54,5 +55,20 @@ std::int16_t RESBRW(ResTable& t);
 
 // Forgets the kept cursor, layout and view state (a new module run).
 void resetBrowser();
+
+// The screen under a run of tables that replace one another (another layout, view, block or
+// part): taken when the run starts and put back before each table after the first, so that
+// nothing of a larger table stays around a smaller one.
+class TableBackdrop {
+ public:
+  void beforeTable() {
+    if (shown_) under_.restore();
+    shown_ = true;
+  }
+
+ private:
+  ScreenCopy under_;
+  bool shown_ = false;
+};
 
 }  // namespace zor::basic

@@ -223,7 +223,11 @@ int RESMNU(ResPanel& p, const char* title, int length) {
     rc = actionOf(p, chosen);
     break;
   }
-  RETRSC();
+  // Back to the job panel the screen under the panel returns; a chosen table opens over it.
+  if (rc == 4)
+    RETRSC();
+  else
+    DROPSC();
   if (*p.alpha != saved) {
     // Marks for the new level, or none at level 0.
     SIGBLK().alpha = *p.alpha;
@@ -332,7 +336,10 @@ void MSDTAB(const ResPanel& p, bool eightByte, int nv, const void* mean, const v
   t.cellWidth = eightByte ? 16 : 8;
   t.formats[2] = static_cast<std::int8_t>(eightByte ? -12 : -6);  // codes 244 and 250
   t.options = eightByte ? 0x2400 : 0x2000;
-  while (msdBrowser()(t) == kF8) {
+  TableBackdrop backdrop;
+  for (;;) {
+    backdrop.beforeTable();
+    if (msdBrowser()(t) != kF8) break;
     t.cellWidth = 24 - t.cellWidth;
     t.formats[2] = static_cast<std::int8_t>(t.cellWidth == 16 ? -12 : -6);
   }

@@ -72,8 +72,10 @@ void writeReverse(int line, int right, const std::string& text) {
 
 }  // namespace
 
+// The frame lines blank only the table's own width: the panel the table stands over stays
+// whole beside it.
 void FRMTOP(int line, int left, int rowHeadColumn, int width) {
-  CUPEL(line, 1);
+  CLEARX(line, left, width);
   const int frame = ATTRIB()[4];
   CUP(line, left);
   VIA1CH(width, 0xCD, frame);
@@ -87,7 +89,7 @@ void FRMTOP(int line, int left, int rowHeadColumn, int width) {
 }
 
 void FRMBOT(int right, int left, int line, int& scratch, int rowHeadColumn, int cellWidth, int width) {
-  CUPEL(line, 1);
+  CLEARX(line, left, width);
   const int frame = ATTRIB()[4];
   CUP(line, left);
   VIA1CH(width, 0xCD, frame);

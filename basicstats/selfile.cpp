@@ -41,14 +41,17 @@ SelectionEditor& editorHook() {
 // 0 Enter, 1 Esc. In mode -1 (an output file's name) the first printable key replaces the
 // proposal; in mode 0 it is edited in place.
 int editName(int row, const std::string& prompt, char* field41, int cursor, int mode = 0) {
-  CLEARX(row, 2, 79);
+  CLEARX(row, 1, 80);  // from column 1: a header line there leaves nothing behind
   MSGLIN(1);
   CUPST(row, 2, static_cast<int>(prompt.size()), prompt.c_str());
   const int column = 2 + static_cast<int>(prompt.size());
+  // The field's 41 columns on the prompt's row, as far as they fit (the 41st is the place after
+  // a name's 40 characters, never part of it).
   int key = 0, c = std::clamp(cursor, 1, 41), e = 41;
-  do EDITLM(mode, key, row, column, field41, 41, std::min(41, 81 - column), c, e);
+  const int width = std::min(41, 81 - column);
+  do EDITLM(mode, key, row, column, field41, width, width, c, e);
   while (key != 13 && key != 27);
-  CLEARX(row, 2, 79);
+  CLEARX(row, 1, 80);
   CLRLST();  // the entry's hint goes with it
   return key == 27 ? 1 : 0;
 }

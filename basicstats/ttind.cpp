@@ -138,7 +138,9 @@ void TTSHOW(const Engine& e, TtindTable& t, const TtindTitles& titles, const std
   std::string title = titles.line[0] + titles.line[1] + titles.line[2];
   std::int8_t formats[kTtCols] = {3, 3, -6, -6, 0, 0, 0, 0, 3, 3};
   int c = 8;
+  TableBackdrop backdrop;
   for (;;) {
+    backdrop.beforeTable();
     std::vector<char> cells(static_cast<std::size_t>(kTtRows * kTtCols * c), ' ');
     ResTable r;
     r.values = t.v.data();

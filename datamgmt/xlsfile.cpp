@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -90,10 +91,15 @@ void writeCell(RecordWriter& out, const PlacedCell& c) {
 
 int ReadXls(const std::string& path, Workbook& book) {
   book = Workbook{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kReadFailure;
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return kReadFailure;
+  std::vector<std::uint8_t> bytes;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return kReadFailure;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return kReadFailure;
+  } catch (const std::exception&) {  // a folder, a failing device, no memory for the file
+    return kReadFailure;
+  }
   return ReadXlsBytes(bytes.data(), bytes.size(), book);
 }
 

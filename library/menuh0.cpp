@@ -31,6 +31,7 @@ const bool fileListInstalled = (setFileListService(DOSDIR), true);
 
 GraphHook graphHook = nullptr;
 VariableWindow variableWindow = nullptr;
+WindowClosedHook windowClosedHook = nullptr;
 
 // The word the file-field hook points at: the first free position of the field's text.
 struct FileHookWordTag : WordBlock {};
@@ -160,6 +161,11 @@ VariableWindow setVariableWindow(VariableWindow window) {
   return window;
 }
 
+WindowClosedHook setWindowClosedHook(WindowClosedHook hook) {
+  std::swap(windowClosedHook, hook);
+  return hook;
+}
+
 FileFieldScope::FileFieldScope() {
   fileHookWord() = 1;
   FNOECH().fileHook = static_cast<std::int32_t>(linearOf(fileHookWord()));
@@ -199,6 +205,7 @@ void MENUH0() {
   switchDestination(pending);
   RETRSC();
   services[8] = keepF9;
+  if (windowClosedHook) windowClosedHook();
 }
 
 // --- the file list -------------------------------------------------------------------------

@@ -46,13 +46,16 @@ inline void Split16(int value, int& low, int& high) {
   high = value / 16;
 }
 
-// Module hooks: the graph service of F3, and the variable-list window of the data
-// specifications (it returns the first chosen variable, 0 for none). Each returns the
-// previous hook.
+// Module hooks: the graph service of F3, the variable-list window of the data
+// specifications (it returns the first chosen variable, 0 for none), and what runs once the
+// hot-key window has closed (a screen that shows the output destination shows it again).
+// Each returns the previous hook.
 using GraphHook = void (*)();
 using VariableWindow = int (*)(int firstRow);
+using WindowClosedHook = void (*)();
 GraphHook setGraphHook(GraphHook hook);
 VariableWindow setVariableWindow(VariableWindow window);
+WindowClosedHook setWindowClosedHook(WindowClosedHook hook);
 // A variable window over count 8-character names at a linear address, framed from the row
 // to the last line: the variable chosen with Enter, 0 after Esc; message 9 when there are
 // no names.

@@ -172,6 +172,25 @@ void XWDPUS(Linear linear, int column, int row, int width, int height) {
   CUP(row, column);
 }
 
+ScreenCopy::ScreenCopy() : lines_(screenLines()) {
+  cells_.reserve(static_cast<std::size_t>(lines_) * kColumns * 2);
+  for (long at = 0; at < static_cast<long>(lines_) * kColumns * 2; at += 2) {
+    const std::uint8_t* cell = cellAt(at);
+    cells_.push_back(cell ? cell[0] : ' ');
+    cells_.push_back(cell ? cell[1] : 0x07);
+  }
+}
+
+void ScreenCopy::restore() const {
+  for (long at = 0; at < static_cast<long>(screenLines()) * kColumns * 2; at += 2) {
+    const auto k = static_cast<std::size_t>(at);
+    if (k + 1 < cells_.size())
+      putCell(at, cells_[k], cells_[k + 1]);
+    else
+      putCell(at, ' ', 0x07);
+  }
+}
+
 void XWDPOP(Linear linear, int column, int row, int width, int height) {
   auto& a = platform::arena();
   for (int r = 0; r < height; ++r) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/arena.h"
 
@@ -48,6 +49,18 @@ void SCRLDW(int column, int row, int width, int height);
 // current attribute; and back.
 void XWDPUS(Linear linear, int column, int row, int width, int height);
 void XWDPOP(Linear linear, int column, int row, int width, int height);
+// The whole screen copied into the program's own memory, apart from the save stack, to be put
+// back later: the screen a run of windows that replace one another is drawn over.
+class ScreenCopy {
+ public:
+  ScreenCopy();
+  // The copy back on the screen; rows below a shorter copy are blanked.
+  void restore() const;
+
+ private:
+  int lines_;
+  std::vector<std::uint8_t> cells_;
+};
 
 // --- attribute selectors -------------------------------------------------------------------
 void NORMAL();

@@ -162,6 +162,15 @@ void RETRSC() {
   XWDPOP(static_cast<Linear>(m.top[m.depth]), g[0], g[1], g[2], g[3]);
 }
 
+void DROPSC() {
+  if (overflowSaves > 0) {
+    --overflowSaves;
+    return;
+  }
+  auto& m = stack();
+  if (m.depth > 1) m.depth = static_cast<std::uint8_t>(m.depth - 1);
+}
+
 int saveDepth() { return stack().depth - 1 + overflowSaves; }
 
 void REMLST() {

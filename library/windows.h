@@ -36,6 +36,9 @@ void PUSHSC(int row, int column, int width, int height);
 void PUSHSL(int row, int column, int width);
 void PUSSCR(int row);  // rows row..25
 void RETRSC();
+// Forgets the last saved rectangle, leaving the screen as it is (a window that stays as the
+// backdrop of the next ones).
+void DROPSC();
 void REMLST();  // saves the last line and blanks it in the inverse hot-letter attribute
 void RETLST();
 void CLRLST();

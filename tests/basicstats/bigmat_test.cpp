@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "basicstats/dispatch.h"
+#include "basicstats/matscr.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/sigmark.h"
 #include "library/filmem.h"
@@ -272,6 +274,39 @@ TEST_F(LargeTest, DriverMovesBetweenBlocksOf51Variables) {
   EXPECT_EQ(DISK().handle(kWorkUnit), -1);
   EXPECT_EQ(MSIZE(), freeBefore);
   msdBrowser() = keep;
+}
+
+// The real block screens: a move to a smaller block shows it over the results panel, with
+// nothing of the block before it left, and the panel's top line stays.
+TEST_F(LargeTest, ASmallerBlockReplacesTheOldOneOverThePanel) {
+  const int nv = 51;
+  src = std::make_unique<MemorySource>(4, caseRows(nv, false));
+  names(nv);
+  e.opt = {false, false, false, false};
+  ACCRST(e);
+  matrixScreenState() = MatrixScreenState{};
+  MATJOB() = MatrixJob{};  // as the dispatcher leaves it for the block screens
+  MATJOB().engine = &e;
+  MATJOB().alpha = &alpha;
+  MATJOB().window = CELCRW;
+  // End: the last cell, then block 4; in the extended report End goes to the last cell of the
+  // part, Right to the second part, End twice to block 4.
+  zor::testing::pushScript(console, "c<End><End><Esc>e<End><Right><End><End><Esc><Esc>");
+  EXPECT_EQ(LRGMAT(p, *src, src->allVariables(), numbers.data(), nameText.data(), a,
+                   {largeMatrixScreen, largeExtended}),
+            1);
+  EXPECT_TRUE(console->keys.empty());
+  const zor::testing::ScriptedConsole::Shot& panel = console->shots.front();
+  int blocks = 0;
+  for (const auto& s : console->shots) {
+    const bool extended4 = s.text.find("r(x,y)  ") != std::string::npos && s.text.find(" V51 ") != std::string::npos;
+    if (s.text.find("; block 4") == std::string::npos && !extended4) continue;
+    ++blocks;
+    EXPECT_EQ(s.text.find("block 1"), std::string::npos) << s.text;
+    EXPECT_EQ(s.row(1), panel.row(1)) << s.text;
+    EXPECT_EQ(s.row(2), panel.row(2)) << s.text;  // the panel's title
+  }
+  EXPECT_EQ(blocks, 2);
 }
 
 TEST_F(LargeTest, NumbersOfABlockOf51AgainstR) {

@@ -48,6 +48,8 @@ TEST_F(BreakdownScreen, BandsWalkAndTheStatisticsWindow) {
   // The dialog after the dependent entry.
   const std::string dialog = shotWith("r - Reorder or select independent variables");
   EXPECT_NE(dialog.find("d - Dependent variable:  3 - Y"), std::string::npos) << dialog;
+  // The factors' numbers under their label.
+  EXPECT_NE(dialog.find("\n  Independent variables:\n  1 2\n"), std::string::npos) << dialog;
   // The table at its start: G1 at code 1 (slot 3), G2 under it at code 1 with code 2 beside.
   const std::string first = shotWith("BREAKDOWN: v3 - Y");
   EXPECT_NE(first.find("v1 - G1"), std::string::npos) << first;

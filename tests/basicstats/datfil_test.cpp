@@ -7,6 +7,8 @@
 #include <string>
 
 #include "basicstats/modblk.h"
+#include "basicstats/specsc.h"
+#include "library/windows.h"
 #include "library/filmem.h"
 #include "library/zorblk.h"
 #include "tests/basicstats/datafile_support.h"
@@ -67,6 +69,45 @@ TEST_F(DatfilTest, F1TakesANewName) {
   EXPECT_TRUE(console->keys.empty());
   // The name entry's hint does not stay on the last line.
   EXPECT_EQ(rowText(console, 25).find("Enter (global) file name"), std::string::npos) << rowText(console, 25);
+}
+
+TEST_F(DatfilTest, NameEntryStaysOnItsRowInsideTheFrame) {
+  // The 40 characters of a name fit between the prompt and the strip's right frame line; the
+  // F4 item under them is left whole.
+  ZorFixture f = survey(2);
+  TempDir::write("s.zor", f.build());
+  ASSERT_EQ(open(f, "s.zor"), 0);
+  CADRE(17, 1, 80, 4, 2);
+  FKEYBR(18, kAllFKeys);
+  console->pushKeys({kF1});
+  console->typeText("a-rather-long-name-of-forty-characters.z");
+  console->pushKeys({kEnter, kEsc, kEsc});  // the name is not found: a key, then Esc
+  key = 0;
+  DATFIL(18, false, false, key, "dcb", askSave);
+  int editing = 0;
+  for (const auto& shot : console->shots) {
+    if (shot.row(18).find("Enter DATA file name:") == std::string::npos) continue;
+    ++editing;
+    EXPECT_EQ(zor::testing::cells(shot.row(19), 34, 13), "F4 - printer:") << shot.row(19);
+    EXPECT_EQ(zor::testing::cells(shot.row(18), 80, 1), "\u2551") << shot.row(18);
+  }
+  EXPECT_GT(editing, 40);
+  EXPECT_NE(row(18).find("a-rather-long-name-of-forty-characters.z"), std::string::npos) << row(18);
+  EXPECT_EQ(zor::testing::cells(row(18), 80, 1), "\u2551");
+}
+
+TEST_F(DatfilTest, TheStripsTabGoesWithThePass) {
+  // The line over the strip's key hint is the panel's again once the pass ends.
+  CUPST(16, 50, 30, "what the panel has on its row ");
+  ZOR().dataFileState = kNoDataFile;
+  console->pushKeys({kEsc});
+  key = 0;
+  DATFIL(18, false, false, key, "dcb", askSave);
+  ASSERT_FALSE(console->shots.empty());
+  std::string tab;
+  for (int i = 0; i < 30; ++i) tab += "\u2550";
+  EXPECT_EQ(zor::testing::cells(console->shots.front().row(16), 50, 30), tab);
+  EXPECT_EQ(zor::testing::cells(row(16), 50, 30), "what the panel has on its row");
 }
 
 TEST_F(DatfilTest, WeightNeedsAFileAndF4GoesRound) {

@@ -16,6 +16,7 @@
 #include "basicstats/specsc.h"
 #include "library/editln.h"
 #include "library/expcmp.h"
+#include "library/filmem.h"
 #include "library/msgs.h"
 #include "library/zorblk.h"
 #include "tests/library/noecho_keys.h"
@@ -65,7 +66,7 @@ class JobPanel : public testing::ScriptedTest {
   // Runs the panel on a script; "<F1>", "<F2>", "<F4>" and "<F8>" are those keys.
   int run(std::string script, std::int16_t& job) {
     const std::pair<const char*, std::uint16_t> fkeys[] = {
-        {"<F1>", 0x3B00}, {"<F2>", 0x3C00}, {"<F4>", 0x3E00}, {"<F8>", 0x4200}};
+        {"<F1>", 0x3B00}, {"<F2>", 0x3C00}, {"<F4>", 0x3E00}, {"<F8>", 0x4200}, {"<F9>", 0x4300}};
     for (;;) {
       std::size_t at = std::string::npos;
       std::uint16_t word = 0;
@@ -234,6 +235,42 @@ TEST_F(JobPanel, StripKeepsItsBarFrameAndHeaderAfterANewFile) {
   EXPECT_EQ(testing::cells(page->row(21), 1, 2), "\u255A\u2550");  // the strip's bottom line
   EXPECT_EQ(testing::cells(page->row(21), 80, 1), "\u255D");
   EXPECT_EQ(testing::cells(page->row(22), 1, 26), " header of D A T A  file: ");
+  // The strip's top line joins the panel's side lines.
+  EXPECT_EQ(testing::cells(page->row(18), 1, 2), "\u2560\u2550");
+  EXPECT_EQ(testing::cells(page->row(18), 80, 1), "\u2563");
+}
+
+TEST_F(JobPanel, OutputSetInTheHotKeyWindowShowsOnTheStrip) {
+  dataFile(3);
+  FNOECH().services[3] = FNOECH().services[8] = kServiceOn;  // F4 in the window, F9
+  std::int16_t job = 0;
+  // F9, F4 to DISK, Esc: the report file's name and header are taken as proposed.
+  ASSERT_EQ(run("<F9><F4><Esc><Enter><Enter><Esc>", job), 1);
+  EXPECT_EQ(ZOR().outputDest, 2);
+  const auto& last = console->shots.back();
+  EXPECT_EQ(testing::cells(last.row(20), 34, 18), "F4 - printer: DISK") << last.text;
+  ENDFIL(6);
+}
+
+TEST_F(JobPanel, SelectionFileNameEntryLeavesNothingOfTheHeaderLine) {
+  testing::ZorFixture f;
+  f.header = "results of the survey";
+  f.vars = {{.name = "A"}, {.name = "B"}};
+  f.cases = {{"", {1.0, 2.0}}};
+  testing::TempDir::write(dir.path() + "/h.zor", f.build());
+  const std::string name = dir.path() + "/h.zor";
+  std::memcpy(ZOR().dataFileName, name.data(), std::min<std::size_t>(name.size(), 40));
+  ZOR().dataFileState = 2;
+  std::int16_t job = 0;
+  ASSERT_EQ(run("<F8>eV1=1<Enter>yyold.sel<Enter> <Esc><Esc>", job), 1);
+  int prompts = 0;
+  for (const auto& shot : console->shots)
+    if (shot.row(23).find("Enter name of CASE SELECT CONDITION") != std::string::npos) {
+      ++prompts;
+      EXPECT_EQ(testing::cells(shot.row(23), 1, 2), "  ") << shot.row(23);
+    }
+  EXPECT_GT(prompts, 0);
+  EXPECT_TRUE(shown("results of the survey"));
 }
 
 TEST_F(JobPanel, PairGridTakesTheMarkedPairsInGridOrder) {

@@ -73,6 +73,17 @@ class MatrixScreen : public zor::testing::ScriptedTest {
     return m;
   }
   std::string shot(std::size_t k, int row) const { return console->shots.at(k).row(row); }
+  // The square correlation driver with its results panel over a key script.
+  int squareDriver(std::string_view script) {
+    compute(false, true);
+    ResPanel p;
+    p.engine = &e;
+    p.alpha = &alpha;
+    MemorySource src(4, kRows);
+    ACCRST(e);
+    keys(script);
+    return SQRMAT(1, p, src, src.allVariables(), names, 8, a, l, {squareMatrixScreen, squareExtended, nullptr});
+  }
 
   Engine e;
   SquareArrays a;
@@ -287,19 +298,37 @@ TEST_F(MatrixScreen, WindowPlaceAndAlphaLevel) {
 
 TEST_F(MatrixScreen, SquareDriverOpensTheScreens) {
   // c: the matrix screen, e: the extended matrix, Esc twice back to the job panel.
-  compute(false, true);
-  ResPanel p;
-  p.engine = &e;
-  p.alpha = &alpha;
-  MemorySource src(4, kRows);
-  ACCRST(e);
-  keys("c<Esc>e<Esc><Esc>");
-  EXPECT_EQ(SQRMAT(1, p, src, src.allVariables(), names, 8, a, l, {squareMatrixScreen, squareExtended, nullptr}), 1);
+  EXPECT_EQ(squareDriver("c<Esc>e<Esc><Esc>"), 1);
   ASSERT_EQ(console->shots.size(), 5u);
   EXPECT_NE(shot(1, 8).find("Correlations r(x,y)"), std::string::npos);
   EXPECT_NE(shot(1, 14).find(".961392"), std::string::npos);
   EXPECT_NE(shot(3, 10).find("N=8"), std::string::npos);
   EXPECT_TRUE(console->keys.empty());
+}
+
+TEST_F(MatrixScreen, TablesOpenOverTheResultsPanel) {
+  // The means table after the extended matrix stands over the panel, whose frame stays whole.
+  EXPECT_EQ(squareDriver("e<Esc>m<Esc><Esc>"), 1);
+  ASSERT_EQ(console->shots.size(), 5u);
+  const auto& panel = console->shots[0];
+  ASSERT_NE(panel.row(2).find("Square Correlation Matrix"), std::string::npos);
+  const auto& means = console->shots[3];
+  ASSERT_NE(means.text.find("Means and Standard Deviations"), std::string::npos);
+  EXPECT_EQ(means.text.find("p<"), std::string::npos) << means.text;  // nothing of the extended matrix
+  for (int r : {1, 2, 4}) EXPECT_EQ(means.row(r), panel.row(r)) << r;
+  for (int r = 5; r <= 24; ++r) {  // the panel's sides beside the table
+    EXPECT_EQ(zor::testing::cells(means.row(r), 1, 1), zor::testing::cells(panel.row(r), 1, 1)) << means.text;
+    EXPECT_EQ(zor::testing::cells(means.row(r), 80, 1), zor::testing::cells(panel.row(r), 80, 1)) << r;
+  }
+  EXPECT_TRUE(console->keys.empty());
+}
+
+TEST_F(MatrixScreen, FormatIndicatorGivesItsCellBack) {
+  CUPCH(1, 1, 0xC9);
+  const float layer[2] = {1.5f, -2.0f};
+  std::uint8_t formats[4];
+  MSFMT(false, layer, 1, 2, 8, 3, formats);
+  EXPECT_EQ(zor::testing::cells(line(1), 1, 1), "\u2554");
 }
 
 class ExtendedMatrix : public MatrixScreen {

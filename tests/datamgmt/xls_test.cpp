@@ -451,9 +451,10 @@ TEST(XlsRead, DamagedFilesGiveTheirCode) {
   for (const Case& c : cases) EXPECT_EQ(readBytes(c.file), c.code) << c.what;
 }
 
-TEST(XlsRead, MissingFileIsAReadFailure) {
+TEST(XlsRead, UnreadableFileIsAReadFailure) {
   Workbook book;
   EXPECT_EQ(ReadXls("/nonexistent/none.xls", book), 7);
+  EXPECT_EQ(ReadXls(std::filesystem::temp_directory_path().string(), book), 7);  // a folder
 }
 
 // ---- Export ----------------------------------------------------------------------------
