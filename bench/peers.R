@@ -1,7 +1,7 @@
 # R's side of the benchmark jobs on the same files, values in memory: the median seconds of
 # `runs` runs of one job.
 # Usage: Rscript bench/peers.R DIR JOB CODE [runs]
-#   JOB casewise | pairwise | descr | brkdwn | sort;  CODE the files' missing-data code
+#   JOB casewise | pairwise | descr | brkdwn | ttest | sort;  CODE the files' missing-data code
 args <- commandArgs(trailingOnly = TRUE)
 dir <- args[1]
 job <- args[2]
@@ -41,6 +41,17 @@ t <- switch(job,
         m <- tapply(x[, j], g, mean)
         s <- tapply(x[, j], g, sd)
         a <- anova(lm(x[, j] ~ g))
+      }
+    })
+  },
+  ttest = {
+    x <- load("groups.zor")
+    timed(function() {
+      a <- x[, 1] == 1
+      b <- x[, 1] == 2
+      for (j in 3:ncol(x)) {
+        t.test(x[a, j], x[b, j], var.equal = TRUE)
+        var.test(x[a, j], x[b, j])
       }
     })
   },

@@ -27,11 +27,11 @@ command -v Rscript >/dev/null 2>&1 && haveR=yes
 
 echo "$cases cases; each figure the median of $runs runs, in seconds; $(nproc) cores"
 printf '%-10s %-12s %9s %9s %7s %9s %7s %9s %9s\n' job file zor R R/zor numpy np/zor read zor/read
-for job in casewise pairwise descr brkdwn sort; do
+for job in casewise pairwise descr brkdwn ttest sort; do
   case $job in
     casewise|descr) file=full.zor ;;
     pairwise) file=missing.zor ;;
-    brkdwn) file=groups.zor ;;
+    brkdwn|ttest) file=groups.zor ;;
     sort) file=sort.zor ;;
   esac
   ours=$("$bench" time "$dir" "$job" "$runs")

@@ -12,6 +12,7 @@
 //       descr     descriptive statistics of full.zor
 //       brkdwn    breakdown of groups.zor by both factors (both passes) with the analysis of
 //                 variance of every dependent
+//       ttest     t-test of groups.zor's 8 dependents between codes 1 and 2 of variable 1
 //       sort      the data manager's sort of sort.zor by variable 1, in memory
 //       read:NAME one read of DIR/NAME from the page cache
 //   zor_bench check DIR [cases]         the largest relative difference of r from a
@@ -44,6 +45,7 @@
 #include "basicstats/modblk.h"
 #include "basicstats/rdcase.h"
 #include "basicstats/core/square.h"
+#include "basicstats/core/ttest.h"
 #include "datamgmt/sort.h"
 #include "library/windows.h"
 #include "library/zorblk.h"
@@ -222,6 +224,29 @@ void breakdownJob(const std::string& path) {
   }
 }
 
+void ttestJob(const std::string& path) {
+  openDataFile(path);
+  DataFileCases src;
+  const VarList all = wholeList();
+  TtindSplit split{all.slot[0], all.mdcode[0], 1.0f, 2.0f};
+  VarList deps;
+  for (int i = 2; i < all.size(); ++i) {
+    deps.slot.push_back(all.slot[static_cast<std::size_t>(i)]);
+    deps.mdcode.push_back(all.mdcode[static_cast<std::size_t>(i)]);
+  }
+  Engine e;
+  e.opt.pairwise = true;
+  ACCRST(e);
+  TtindTable t;
+  TtindWeights w;
+  if (!TTPASS(e, src, split, deps, t, w)) fail("TTPASS stopped");
+  for (int j = 1; j <= t.nv; ++j) {
+    std::int32_t n1 = 0, n2 = 0;
+    TTCNTS(n1, n2, w.W[static_cast<std::size_t>(2 * j - 2)], w.W[static_cast<std::size_t>(2 * j - 1)]);
+    TTROW(e, t, j, w.W[static_cast<std::size_t>(2 * j - 2)], w.W[static_cast<std::size_t>(2 * j - 1)], n1, n2);
+  }
+}
+
 void readJob(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) fail(path + ": " + std::strerror(errno));
@@ -261,6 +286,8 @@ double timeJob(const std::string& dir, const std::string& job, int runs) {
       }));
     else if (job == "brkdwn")
       times.push_back(seconds([&] { breakdownJob(dir + "/groups.zor"); }));
+    else if (job == "ttest")
+      times.push_back(seconds([&] { ttestJob(dir + "/groups.zor"); }));
     else if (job.rfind("read:", 0) == 0)
       times.push_back(seconds([&] { readJob(dir + "/" + job.substr(5)); }));
     else

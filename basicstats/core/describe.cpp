@@ -120,15 +120,7 @@ bool describeMoments(Engine& e, CaseSource& src, const VarList& list, bool highe
     DescTotals& dt = slots[static_cast<std::size_t>(slot)];
     e.jobopt.totalWeight += dt.totalWeight;
     e.jobopt.validWeight += dt.validWeight;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(nv); ++j) {
-      Moments4& m = dt.m[j];
-      if (m.W != 0.0) {
-        if (!seen[j]) seen[j] = 1, origin[j] = dt.origin[j];
-        m.mean += dt.origin[j] - origin[j];
-        mergeMoments(out[j], m, higher);
-      }
-      m = Moments4{};
-    }
+    mergeChunk(out, origin, seen, dt.m, dt.origin, higher);
     dt.totalWeight = dt.validWeight = 0.0;
   };
   src.DATRWD();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <limits>
+#include <vector>
 
 namespace zor::basic {
 
@@ -36,6 +37,21 @@ inline void mergeMoments(Moments4& a, const Moments4& b, bool higher) {
   a.M2 += b.M2 + t;
   a.mean += nb * dn;
   a.W = n;
+}
+
+// Merges a chunk's moments (means less the chunk's origins, one set a variable) into the
+// run's (means less the run's origins: the first chunk's with values) and clears them.
+inline void mergeChunk(std::vector<Moments4>& run, std::vector<double>& origin, std::vector<unsigned char>& seen,
+                       std::vector<Moments4>& chunk, const std::vector<double>& chunkOrigin, bool higher) {
+  for (std::size_t j = 0; j < chunk.size(); ++j) {
+    Moments4& m = chunk[j];
+    if (m.W != 0.0) {
+      if (!seen[j]) seen[j] = 1, origin[j] = chunkOrigin[j];
+      m.mean += chunkOrigin[j] - origin[j];
+      mergeMoments(run[j], m, higher);
+    }
+    m = Moments4{};
+  }
 }
 
 // The moments of n weighted values x[r] (weights w[r], 0 leaves a value out; n a multiple of

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basicstats/core/casepass.h"
 #include "basicstats/core/marker.h"
+#include "basicstats/core/moments.h"
 #include "basicstats/core/probdist.h"
 
 namespace zor::basic {
@@ -50,50 +52,111 @@ void tests(TtindTable& t, int j, double W1, double W2, double M1, double M2, dou
 
 }  // namespace
 
+namespace {
+
+// A chunk's moments of each dependent in each group (column 2 j + g), less the column's first
+// value in the chunk, and its weights; a worker's columns of the chunk.
+struct TtTotals {
+  std::vector<Moments4> m;
+  std::vector<double> origin;
+  double Wc[2] = {0.0, 0.0};
+  double totalWeight = 0.0, validWeight = 0.0;
+};
+struct TtScratch {
+  std::vector<double> x, w;
+  std::vector<int> count;
+};
+
+}  // namespace
+
 bool TTPASS(Engine& e, CaseSource& src, const TtindSplit& split, const VarList& deps, TtindTable& t,
             TtindWeights& tw) {
   const int nv = std::min(deps.size(), kTtRows), width = src.width();
+  const auto columns = static_cast<std::size_t>(2 * nv);
   t.nv = nv;
   std::fill(t.v.begin(), t.v.end(), 0.0);
   for (int j = 1; j <= nv; ++j)
     for (int c : {1, 2, 9, 10}) t.at(j, c) = MARK8;
-  // Group weights: per variable (pairwise) or one pair for the run (casewise).
-  tw.W.assign(static_cast<std::size_t>(2 * nv), 0.0);
-  std::vector<double>& W = tw.W;
-  double* Wc = tw.Wc;
-  Wc[0] = Wc[1] = 0.0;
+  tw.W.assign(columns, 0.0);
+  tw.Wc[0] = tw.Wc[1] = 0.0;
   e.wght.doublePrecision = true;
   const bool pairwise = e.opt.pairwise;
-  if (!forEachCase(e, src, [&](const CaseRecord& rec) {
-      e.jobopt.totalWeight += rec.w8;
-      const std::uint8_t* gp = rec.values + static_cast<std::size_t>(split.slot) * static_cast<std::size_t>(width);
-      if (ISMISS(gp, split.mdcode.data(), width)) return;
+  const PassShape shape = passShape();
+  std::vector<TtTotals> slots(static_cast<std::size_t>(shape.slots));
+  for (auto& s : slots) s.m.assign(columns, Moments4{}), s.origin.assign(columns, 0.0);
+  std::vector<TtScratch> scratch(static_cast<std::size_t>(shape.threads));
+  auto value = [&](const std::uint8_t* rec, int j) {
+    return rec + static_cast<std::size_t>(deps.slot[static_cast<std::size_t>(j)]) * static_cast<std::size_t>(width);
+  };
+  auto missing = [&](const std::uint8_t* rec, int j) {
+    return ISMISS(value(rec, j), deps.mdcode[static_cast<std::size_t>(j)].data(), width);
+  };
+  // A chunk: each case of either group into the columns of its group (casewise only the cases
+  // complete in every dependent), each column's moments in two passes.
+  auto work = [&](int slot, int worker, const CaseRun& run) {
+    TtTotals& tt = slots[static_cast<std::size_t>(slot)];
+    TtScratch& sc = scratch[static_cast<std::size_t>(worker)];
+    const auto cap = static_cast<std::size_t>((run.n + 3) / 4 * 4);
+    sc.x.resize(columns * cap);
+    sc.w.resize(columns * cap);
+    sc.count.assign(columns, 0);
+    for (int r = 0; r < run.n; ++r) {
+      if (!run.use[static_cast<std::size_t>(r)]) continue;
+      const double w = run.w8[static_cast<std::size_t>(r)];
+      tt.totalWeight += w;
+      const std::uint8_t* rec = run.record(r);
+      const std::uint8_t* gp = rec + static_cast<std::size_t>(split.slot) * static_cast<std::size_t>(width);
+      if (ISMISS(gp, split.mdcode.data(), width)) continue;
       const float gv = valueAsFloat(gp, width);
       const int g = gv == split.code1 ? 0 : gv == split.code2 ? 1 : -1;
-      if (g < 0) return;
-      auto value = [&](int j) { return rec.values + static_cast<std::size_t>(deps.slot[static_cast<std::size_t>(j)]) * static_cast<std::size_t>(width); };
-      auto missing = [&](int j) { return ISMISS(value(j), deps.mdcode[static_cast<std::size_t>(j)].data(), width); };
+      if (g < 0) continue;
       bool anyValid = false;
-      double newW = 0.0, ratio = 0.0;
       if (!pairwise) {
         bool complete = true;
-        for (int j = 0; j < nv && complete; ++j) complete = !missing(j);
-        if (!complete) return;
-        WADD48(e.wght, Wc[g], newW, ratio);
-        anyValid = true;
+        for (int j = 0; j < nv && complete; ++j) complete = !missing(rec, j);
+        if (!complete) continue;
+        tt.Wc[g] += w;
       }
       for (int j = 0; j < nv; ++j) {
-        if (pairwise) {
-          if (missing(j)) continue;
-          WADD48(e.wght, W[static_cast<std::size_t>(2 * j + g)], newW, ratio);
-          anyValid = true;
-        }
-        double old;
-        PMUPD8(e.wght, valueAsDouble(value(j), width), t.at(j + 1, 5 + g), t.at(j + 1, 7 + g), newW, ratio, old, false);
+        if (pairwise && missing(rec, j)) continue;
+        const auto c = static_cast<std::size_t>(2 * j + g);
+        const double x = valueAsDouble(value(rec, j), width);
+        if (sc.count[c] == 0) tt.origin[c] = x;
+        const std::size_t at = c * cap + static_cast<std::size_t>(sc.count[c]++);
+        sc.x[at] = x - tt.origin[c];
+        sc.w[at] = w;
+        anyValid = true;
       }
-      if (anyValid) e.jobopt.validWeight += rec.w8;
-      }))
-    return false;
+      if (anyValid || !pairwise) tt.validWeight += w;
+    }
+    for (std::size_t c = 0; c < columns; ++c) {
+      const int n = sc.count[c], padded = (n + 3) / 4 * 4;
+      for (int z = n; z < padded; ++z) sc.x[c * cap + static_cast<std::size_t>(z)] = sc.w[c * cap + static_cast<std::size_t>(z)] = 0.0;
+      tt.m[c] = momentsOf(sc.x.data() + c * cap, sc.w.data() + c * cap, padded, false);
+    }
+  };
+  std::vector<Moments4> total(columns);
+  std::vector<double> origin(columns, 0.0);
+  std::vector<unsigned char> seen(columns, 0);
+  auto merge = [&](int slot) {
+    TtTotals& tt = slots[static_cast<std::size_t>(slot)];
+    e.jobopt.totalWeight += tt.totalWeight;
+    e.jobopt.validWeight += tt.validWeight;
+    tw.Wc[0] += tt.Wc[0];
+    tw.Wc[1] += tt.Wc[1];
+    mergeChunk(total, origin, seen, tt.m, tt.origin, false);
+    tt.totalWeight = tt.validWeight = tt.Wc[0] = tt.Wc[1] = 0.0;
+  };
+  src.DATRWD();
+  if (!forEachChunk(src, shape, work, merge)) return false;
+  for (int j = 0; j < nv; ++j)
+    for (int g = 0; g < 2; ++g) {
+      const auto c = static_cast<std::size_t>(2 * j + g);
+      if (pairwise) tw.W[c] = total[c].W;
+      if (!(total[c].W > 0.0)) continue;
+      t.at(j + 1, 5 + g) = total[c].mean + origin[c];
+      t.at(j + 1, 7 + g) = total[c].M2 / total[c].W;
+    }
   return true;
 }
 

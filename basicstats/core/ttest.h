@@ -37,8 +37,9 @@ struct TtindWeights {
 };
 
 // The pass: the groups' weights, and in the table the means (columns 5, 6) and V = SS/W
-// (columns 7, 8) of every dependent; columns 1, 2, 9 and 10 marked. False when the source
-// stopped (break or read error).
+// (columns 7, 8) of every dependent; columns 1, 2, 9 and 10 marked. A parallel pass over
+// chunks of cases (casepass.h); each dependent's moments in each group merge with the exact
+// update for two sets, in chunk order. False when the source stopped (break or read error).
 bool TTPASS(Engine& e, CaseSource& src, const TtindSplit& split, const VarList& deps, TtindTable& t,
             TtindWeights& w);
 

@@ -1,4 +1,4 @@
-// The parallel passes of the descriptive statistics and the breakdowns: against a long-double
+// The parallel passes of the descriptive statistics, the breakdowns and the t-test: against a long-double
 // two-pass reference (1e-12 relative in the 8-byte accumulators), with case weights, missing
 // data and values far from 0; the same bits whatever the thread count and whether the chunks
 // are read by one thread or by the workers; and a pass stopped by its source.
@@ -12,6 +12,7 @@
 #include "basicstats/core/breakdown.h"
 #include "basicstats/core/casepass.h"
 #include "basicstats/core/describe.h"
+#include "basicstats/core/ttest.h"
 #include "tests/basicstats/breakdown_job.h"
 #include "tests/basicstats/kernel_settings.h"
 #include "tests/basicstats/memory_source.h"
@@ -96,6 +97,22 @@ class CorePasses : public test::KernelSettings {
     if (out) *out = e;
     return t;
   }
+  // The t-test of variables 3-6 by the codes 1 and 3 of variable 1.
+  TtindTable ttest(MemorySource& src, int n, bool pairwise, TtindWeights& w) {
+    threads(n);
+    Engine e;
+    e.opt.pairwise = pairwise;
+    const VarList all = src.allVariables();
+    TtindSplit split{all.slot[0], all.mdcode[0], 1.0f, 3.0f};
+    VarList deps;
+    for (int v = 2; v < 6; ++v) {
+      deps.slot.push_back(all.slot[static_cast<std::size_t>(v)]);
+      deps.mdcode.push_back(all.mdcode[static_cast<std::size_t>(v)]);
+    }
+    TtindTable t;
+    EXPECT_TRUE(TTPASS(e, src, split, deps, t, w));
+    return t;
+  }
   BdData breakdown(MemorySource& src, int n) {
     threads(n);
     BdData d = test::breakdownJob(src, {1, 2}, 3);
@@ -161,11 +178,38 @@ TEST_F(CorePasses, BreakdownCellsAgreeWithTheTwoPassReference) {
       }
 }
 
+TEST_F(CorePasses, TtestGroupsAgreeWithTheTwoPassReference) {
+  const Data d = data(9000);
+  MemorySource src(8, d.rows, d.weights);
+  src.bulk = true;
+  for (bool pairwise : {true, false}) {
+    TtindWeights w;
+    const TtindTable t = ttest(src, 4, pairwise, w);
+    auto complete = [&](std::size_t c) {
+      for (int v = 2; v < 6; ++v)
+        if (src.missing(c, v)) return false;
+      return true;
+    };
+    for (int j = 0; j < 4; ++j)
+      for (int g = 0; g < 2; ++g) {
+        SCOPED_TRACE(std::to_string(pairwise) + " dep " + std::to_string(j) + " group " + std::to_string(g));
+        const Ref r = reference(src, 2 + j, [&](std::size_t c) {
+          return d.rows[c][0] == (g == 0 ? 1.0 : 3.0) && (pairwise || complete(c));
+        });
+        EXPECT_EQ(pairwise ? w.W[static_cast<std::size_t>(2 * j + g)] : w.Wc[g], static_cast<double>(r.W));
+        EXPECT_TRUE(near12(r.mean, t.at(j + 1, 5 + g)));
+        EXPECT_TRUE(near12(r.m2, t.at(j + 1, 7 + g)));
+      }
+  }
+}
+
 TEST_F(CorePasses, ResultsDoNotDependOnTheThreadCountOrWhoReads) {
   const Data d = data(6000);
   MemorySource src(8, d.rows, d.weights);
   const DescTable one = describe(src, 1);
   const BdData bOne = breakdown(src, 1);
+  TtindWeights w;
+  const TtindTable tOne = ttest(src, 1, true, w);
   for (bool bulk : {false, true})
     for (int n : {2, 7, 16}) {
       SCOPED_TRACE(std::to_string(bulk) + " " + std::to_string(n));
@@ -178,6 +222,9 @@ TEST_F(CorePasses, ResultsDoNotDependOnTheThreadCountOrWhoReads) {
         ASSERT_EQ(std::bit_cast<std::uint64_t>(bOne.M[k]), std::bit_cast<std::uint64_t>(bMany.M[k])) << k;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(bOne.V[k]), std::bit_cast<std::uint64_t>(bMany.V[k])) << k;
       }
+      const TtindTable tMany = ttest(src, n, true, w);
+      for (std::size_t k = 0; k < tOne.v.size(); ++k)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(tOne.v[k]), std::bit_cast<std::uint64_t>(tMany.v[k])) << k;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/datamgmt/peer_support.h"
+#include "tests/e2e/sheet_steps.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/tmux.h"
 
@@ -42,13 +43,7 @@ TEST(LotusInTmux, ImportASheetOfAThreeDimensionalFileAndExportItAgain) {
   tmux.send("DC");
   tmux.send("B", true);
   tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(" Import options "));
-  tmux.send("n");
-  ASSERT_TRUE(tmux.waitFor("from 1st row"));
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(" Save imported file as: "));
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(" BROWSE "));
+  ASSERT_TRUE(zor::testing::importNamesFromFirstRow(tmux));
   ASSERT_TRUE(tmux.waitFor("2v * 2c"));
   ASSERT_TRUE(tmux.waitFor("2.50000"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() + "/SALES.ZOR"));
@@ -64,14 +59,7 @@ TEST(LotusInTmux, ImportASheetOfAThreeDimensionalFileAndExportItAgain) {
   tmux.send("Space");
   ASSERT_TRUE(tmux.waitFor("l - Lotus/3"));
   tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(" Export options "));
-  tmux.send("t");
-  ASSERT_TRUE(tmux.waitFor(" Text variables "));
-  tmux.send("a");
-  tmux.send("n");
-  tmux.send("Enter");
-  tmux.send("Enter");
-  ASSERT_TRUE(tmux.waitFor(" Save exported file as: "));
+  ASSERT_TRUE(zor::testing::exportTextsAsTexts(tmux));
   ASSERT_TRUE(tmux.waitFor("SALES.WK3"));
   tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor(" File exists. Overwrite?"));
