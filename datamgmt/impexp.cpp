@@ -25,6 +25,7 @@
 #include "library/scrutil.h"
 #include "library/windows.h"
 #include "library/zorblk.h"
+#include "platform/dos.h"
 
 namespace zor::datmgmt {
 
@@ -63,7 +64,7 @@ struct ImportSettings {
   bool caseNames = false, specificRange = false, alphaMatch = true, textColumns = true;
   int naming = kNamesFromSheet;
   ImportRanges ranges;
-  std::string rangeCases = "ALL", rangeVars = "ALL", rangeSheets = "1";
+  std::string rangeCases = "ALL", rangeVars = "ALL", rangeSheets = "A";
   std::int32_t firstSheet = 1, lastSheet = 1;
   std::string fixStatement, freeStatement;
   FileSize size;
@@ -222,7 +223,7 @@ bool parseRange(const std::string& text, std::int32_t& first, std::int32_t& last
   return rangeNumber(t.substr(0, dash), letters, first) && rangeNumber(t.substr(dash + 1), letters, last) && first <= last;
 }
 
-// A range as the ranges window shows it, from 0: rows and sheets in numbers, columns in letters.
+// A range as the ranges window shows it, from 0: rows in numbers, columns and sheets in letters.
 std::string rangeText(std::int32_t first, std::int32_t last, bool letters) {
   auto one = [&](std::int32_t n) { return letters ? ColumnLetters(n) : std::to_string(std::int64_t{n} + 1); };
   return first == last ? one(first) : one(first) + "-" + one(last);
@@ -239,7 +240,7 @@ std::string namedRangeText(const NamedRange& r, bool sheets) {
 
 // " N A M E D  R A N G E S ": the workbook's named ranges, one picked with Enter; -1 for Esc.
 int namedRangesWindow(const Workbook& book) {
-  constexpr int top = 5, left = 22, width = 40, shown = 12;
+  constexpr int top = 2, left = 22, width = 40, shown = 12;
   const auto count = static_cast<int>(book.names.size());
   const int rows = std::min(count, shown);
   const bool sheets = book.sheets.size() > 1;
@@ -297,7 +298,7 @@ void rangesWindow(const Workbook* book = nullptr) {
     s.rangeVars = rangeText(r.firstColumn, r.lastColumn, true);
     s.ranges = {r.firstColumn + 1, r.lastColumn + 1, r.firstRow + 1, r.lastRow + 1};
     if (sheets) {
-      s.rangeSheets = rangeText(r.firstSheet, r.lastSheet, false);
+      s.rangeSheets = rangeText(r.firstSheet, r.lastSheet, true);
       s.firstSheet = r.firstSheet + 1;
       s.lastSheet = r.lastSheet + 1;
     }
@@ -728,7 +729,8 @@ int importSheet(int format, const std::string& source) {
     return 1;
   }
   Workbook book;
-  int read = (format == kExcel ? sheetIo().readXls : sheetIo().readWks)(name, book);
+  // The readers take the file's own name, whatever the case of the name typed.
+  int read = (format == kExcel ? sheetIo().readXls : sheetIo().readWks)(platform::dos::hostPath(name), book);
   FERROR() = 0;
   if (read == 0 && book.sheets.empty()) read = 78;
   if (read) {
@@ -738,7 +740,7 @@ int importSheet(int format, const std::string& source) {
   auto& s = importSettings();
   std::int32_t sheet = 0;
   if (format == kLotus && book.sheets.size() > 1 && !askSheet(book, sheet)) return 1;
-  s.rangeSheets = std::to_string(sheet + 1);
+  s.rangeSheets = ColumnLetters(sheet);
   s.firstSheet = s.lastSheet = sheet + 1;
   std::vector<FormatItem> unused;
   if (!importOptions(format, unused, &book)) return 1;

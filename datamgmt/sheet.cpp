@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -17,6 +18,7 @@ namespace zor::datmgmt {
 namespace {
 
 constexpr int kMostTextNumbers = 22, kLeastTextIntegers = 6, kLeastTextLogicals = 1;
+constexpr int kMostDecimals = 5, kMostShown = 20, kLeastShown = 8;
 constexpr double kLargest2 = 32767, kLargest4 = 2147483647;
 // Beyond this many columns an area cannot give 300 variables even with every text paired.
 constexpr std::int32_t kMostColumns = 3 * zorfil::kMaxVariables + 1;
@@ -52,9 +54,12 @@ CellType typeOf(const SheetCell& cell) {
 struct ColumnType {
   int type = 0, textSize = 0, numberSize = 0;
   bool integers = false, reals = false, logicals = false;
+  int whole = 0, decimals = 0;  // digits (and sign) before the point and after it of the widest
+  bool tooWide = false;
 
-  void add(const CellType& t) {
+  void add(const CellType& t, double number) {
     if (t.type == 0) return;
+    if (t.type == kInteger || t.type == kReal) show(number);
     integers = integers || t.type == kInteger;
     reals = reals || t.type == kReal;
     logicals = logicals || t.type == kLogical;
@@ -62,11 +67,27 @@ struct ColumnType {
     int& size = t.type == kText ? textSize : numberSize;
     size = std::max(size, t.size);
   }
-  // The field: a text column at least as wide as its numbers' texts.
+  // The fewest decimals (at most 5) that give the number back, and the width with them.
+  void show(double x) {
+    int d = 0;
+    for (double scaled = x; d < kMostDecimals; ++d, scaled *= 10)
+      if (std::fabs(scaled - std::nearbyint(scaled)) <= 1e-9 * std::max(1.0, std::fabs(scaled))) break;
+    decimals = std::max(decimals, d);
+    char text[400];
+    int n = std::snprintf(text, sizeof text, "%.0f", x);
+    tooWide = tooWide || n > kMostShown;
+    whole = std::max(whole, n);
+  }
+  // The field: a text column at least as wide as its numbers' texts; a real column shown with
+  // the decimals its numbers have.
   FieldDesc field() const {
     FieldDesc d;
     d.type = type;
     d.size = numberSize;
+    if (type == kReal && whole > 0 && !tooWide) {
+      d.decimals = decimals;
+      d.width = std::max(whole + decimals + 1, kLeastShown);  // room for the point and the name
+    }
     if (type == kText) {
       int least = reals ? kMostTextNumbers : integers ? kLeastTextIntegers : logicals ? kLeastTextLogicals : 1;
       d.size = std::min(std::max(textSize, least), kMostText);
@@ -161,7 +182,7 @@ int SheetToVqd(const Workbook& book, const SheetArea& area, int naming, bool cas
       for (const PlacedCell& p : book.sheets[static_cast<std::size_t>(s)].cells) {
         if (!inArea(p)) continue;
         if (dataRow(p.row)) {
-          types[p.column].add(typeOf(p.cell));
+          types[p.column].add(typeOf(p.cell), p.cell.number);
         } else if (s == firstSheet) {
           names[p.column] = nameOfCell(p.cell);
         }

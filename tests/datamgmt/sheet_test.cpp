@@ -432,6 +432,19 @@ TEST_F(SheetImport, LotusReleaseThreeAsksTheSheet) {
   EXPECT_EQ(namesOf(DM().file), (std::vector<std::string>{"    VAR1"}));
   EXPECT_EQ(number(DM().file, 2, 1), 8.0);
   EXPECT_EQ(currentName(), "three.ZOR");
+
+  // Both sheets, one after the other: sheet A's rows, then B's.
+  keys({'l'});
+  type("three.wk3");
+  keys({kEnter, kEnter, 'r', 's'});
+  type("a-b");
+  keys({kEnter, kEnter, kEnter, kEnter, 'y'});
+  ASSERT_EQ(ImportFile(), 0);
+  EXPECT_TRUE(shown("s - Sheets:                  a-b"));
+  ASSERT_EQ(DM().file.cases, 6);
+  ASSERT_EQ(DM().file.variables.size(), 5u);
+  EXPECT_EQ(number(DM().file, 5, 1), 7.0);
+  EXPECT_EQ(number(DM().file, 2, 3), 31.0);
 }
 
 TEST_F(SheetImport, RefusalsLeaveTheLoadedFile) {
@@ -505,6 +518,62 @@ TEST_F(SheetImport, ExportDialogsWriteTheWorksheet) {
   EXPECT_FALSE(std::filesystem::exists("~ZOR.B"));
   EXPECT_FALSE(std::filesystem::exists("~ZOR.C"));
 }
+
+// The real Excel and Lotus readers and writers: a data file exported through the Export menu
+// and imported back through the Import menu.
+class SheetRoundTrip : public DataManagerTest {
+ protected:
+  void SetUp() override {
+    DataManagerTest::SetUp();
+    ResetImportExportSettings();
+    ZorFixture f;
+    f.width = 8;
+    f.caseNameLength = 4;
+    f.header = "Survey";
+    f.vars = {{.name = "     AGE", .columnWidth = 4, .decimals = 0, .texts = {{1, "YOUNG"}, {2, "OLD"}}},
+              {.name = "  WEIGHT", .columnWidth = 7, .decimals = 2}};
+    f.cases = {{"ann", {1.0, 61.25}}, {"bob", {2.0, -9999.0}}, {"cy", {1.0, -0.5}}};
+    TempDir::write("survey.zor", f.build());
+    ASSERT_TRUE(load("survey.zor"));
+  }
+  void TearDown() override {
+    ResetImportExportSettings();
+    DataManagerTest::TearDown();
+  }
+  // Export with case names, codes and texts, then the import of `file` with case names and
+  // names from the first row, saved as back.ZOR.
+  void roundTrip(std::uint16_t item, const std::string& file) {
+    keys({item, 'c', 't', 'a', kEnter, kEnter, kEnter});
+    ASSERT_EQ(ExportFile(), 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    // gnumeric reads the same table: the names row, the texts beside their codes, a hole.
+    EXPECT_EQ(run("ssconvert --export-type=Gnumeric_stf:stf_csv " + file + " peer.csv >/dev/null; cat peer.csv"),
+              "CASENAME,AGE,AGE$,WEIGHT\nann,1,YOUNG,61.25\nbob,2,OLD,\ncy,1,YOUNG,-0.5\n");
+    keys({item});
+    type(file);
+    keys({kEnter, 'c', 'n', kEnter});
+    type("back");
+    keys({kEnter});
+    ASSERT_EQ(ImportFile(), 0);
+    const auto& f = DM().file;
+    EXPECT_EQ(currentName(), "back.ZOR");
+    ASSERT_EQ(namesOf(f), (std::vector<std::string>{"     AGE", "  WEIGHT"}));
+    ASSERT_EQ(f.cases, 3);
+    EXPECT_EQ(f.caseName(3).substr(0, 2), "cy");
+    EXPECT_EQ(number(f, 2, 1), 2.0);
+    EXPECT_EQ(number(f, 1, 2), 61.25);
+    EXPECT_EQ(number(f, 3, 2), -0.5);
+    EXPECT_TRUE(zorfil::isMissing(f.value(2, 2), f.variables[1].missing));
+    auto texts = zorfil::sortedTextValues(f.variables[0].textValues);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "YOUNG   ");
+    EXPECT_EQ(texts[1].text, "OLD     ");
+  }
+};
+
+TEST_F(SheetRoundTrip, ExcelWorksheetOutAndBackThroughTheMenus) { roundTrip('e', "survey.XLS"); }
+
+TEST_F(SheetRoundTrip, LotusWorksheetOutAndBackThroughTheMenus) { roundTrip('l', "survey.WK1"); }
 
 }  // namespace
 }  // namespace zor::testing

@@ -45,7 +45,7 @@ TEST(LotusInTmux, ImportASheetOfAThreeDimensionalFileAndExportItAgain) {
   tmux.send("Enter");
   ASSERT_TRUE(zor::testing::importNamesFromFirstRow(tmux));
   ASSERT_TRUE(tmux.waitFor("2v * 2c"));
-  ASSERT_TRUE(tmux.waitFor("2.50000"));
+  ASSERT_TRUE(tmux.waitFor("      2.5  "));  // shown with the one decimal its numbers have
   EXPECT_TRUE(std::filesystem::exists(dir.path() + "/SALES.ZOR"));
 
   // Export, Lotus: Space steps the variant /2, /Symf, /3; the texts as texts.

@@ -32,8 +32,8 @@ TEST(ExcelInTmux, ImportTheFirstSheetOfAWorkbookAndExportItOverTheWorkbook) {
   tmux.send("Enter");
   ASSERT_TRUE(zor::testing::importNamesFromFirstRow(tmux));
   ASSERT_TRUE(tmux.waitFor("7v * 4c"));
-  ASSERT_TRUE(tmux.waitFor("1234.50000"));
-  ASSERT_TRUE(tmux.waitFor("80000.00000"));
+  ASSERT_TRUE(tmux.waitFor("1234.50"));
+  ASSERT_TRUE(tmux.waitFor("80000."));
   EXPECT_TRUE(std::filesystem::exists(dir.path() + "/SCORES.ZOR"));
 
   // Export, Excel, the texts as texts, over the workbook (kept as its ".BAK").
