@@ -65,7 +65,12 @@ TEST(QvqlInTmux, LoadMendExecuteAndSave) {
   tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor("e - Enter/Edit"));
   tmux.send("x");
-  ASSERT_TRUE(tmux.waitFor("Program: prog.QVL"));
+  // Keys wait for the run's end, where an Esc would ask to interrupt it: the options window
+  // opening shows the run is over.
+  tmux.send("o");
+  ASSERT_TRUE(tmux.waitFor(" Quick VQL options "));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitGone(" Quick VQL options "));
   tmux.send("Escape");
   ASSERT_TRUE(tmux.waitFor(" Program not saved. SAVE?"));
   tmux.send("n");
