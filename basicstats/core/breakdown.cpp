@@ -1,6 +1,8 @@
 #include "basicstats/core/breakdown.h"
 
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 #include <cmath>
 
 #include "basicstats/core/casepass.h"
@@ -37,8 +39,8 @@ struct CellTotals {
 };
 struct CellScratch {
   std::vector<int> cell;       // per gathered case: its cell (0-based)
-  std::vector<double> x, w;    // per gathered case: the dependents' values and the weight
-  std::vector<unsigned char> valid;
+  std::vector<double> x, w;    // per gathered case and dependent: the value less the chunk's
+                               // origin and the weight (0 when missing)
   std::vector<double> E;       // per entry: what the first pass left of the mean
 };
 
@@ -118,48 +120,68 @@ int BDPAS2(CaseSource& src, BdData& d) {
   };
   for (auto& s : slots) reset(s);
   std::vector<CellScratch> scratch(static_cast<std::size_t>(shape.threads));
+  std::vector<std::size_t> offset(static_cast<std::size_t>(nd));
+  std::vector<std::uint64_t> code(offset.size());
+  for (std::size_t j = 0; j < offset.size(); ++j) {
+    offset[j] = static_cast<std::size_t>(d.dep.slot[j]) * static_cast<std::size_t>(width);
+    code[j] = width == 8 ? le64(d.dep.mdcode[j].data()) : le32(d.dep.mdcode[j].data());
+  }
   auto work = [&](int slot, int worker, const CaseRun& run) {
     CellTotals& t = slots[static_cast<std::size_t>(slot)];
     CellScratch& sc = scratch[static_cast<std::size_t>(worker)];
     const auto n = static_cast<std::size_t>(run.n), ndz = static_cast<std::size_t>(nd);
     sc.cell.resize(n);
-    sc.w.resize(n);
+    sc.w.resize(n * ndz);
     sc.x.resize(n * ndz);
-    sc.valid.resize(n * ndz);
     std::size_t rows = 0;
     std::int16_t codes[kBdMaxIndep];
-    for (int r = 0; r < run.n; ++r) {
-      if (!run.use[static_cast<std::size_t>(r)] || !caseCodes(run.record(r), d, width, codes)) continue;
-      const int c = CELIDX(d.indep.size(), codes, d.ncodes.data()) - 1;
-      const double w = run.w8[static_cast<std::size_t>(r)];
-      sc.cell[rows] = c;
-      sc.w[rows] = w;
-      for (std::size_t j = 0; j < ndz; ++j) {
-        const std::uint8_t* p = valueOf(run.record(r), d.dep, static_cast<int>(j), width);
-        const bool ok = !ISMISS(p, d.dep.mdcode[j].data(), width);
-        const double x = valueAsDouble(p, width);
-        sc.valid[rows * ndz + j] = ok;
-        sc.x[rows * ndz + j] = x;
-        if (ok && !t.seen[j]) t.seen[j] = 1, t.origin[j] = x;
-        if (!ok) continue;
-        const std::size_t e = static_cast<std::size_t>(c) + j * static_cast<std::size_t>(cells);
-        t.W[e] += w;
-        t.M[e] += w * (x - t.origin[j]);
+    // The values less the chunk's origins, a missing one with weight 0.
+    auto gather = [&](auto wide) {
+      constexpr int W = decltype(wide)::value ? 8 : 4;
+      for (int r = 0; r < run.n; ++r) {
+        if (!run.use[static_cast<std::size_t>(r)] || !caseCodes(run.record(r), d, W, codes)) continue;
+        const std::size_t c = static_cast<std::size_t>(CELIDX(d.indep.size(), codes, d.ncodes.data()) - 1);
+        const double w = run.w8[static_cast<std::size_t>(r)];
+        const std::uint8_t* rec = run.record(r);
+        sc.cell[rows] = static_cast<int>(c);
+        for (std::size_t j = 0; j < ndz; ++j) {
+          const std::uint8_t* p = rec + offset[j];
+          const std::uint64_t bits = W == 8 ? le64(p) : le32(p);
+          const std::size_t at = rows * ndz + j;
+          if (bits == code[j]) {
+            sc.x[at] = sc.w[at] = 0.0;
+            continue;
+          }
+          const double x = W == 8 ? std::bit_cast<double>(bits)
+                                  : static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+          if (!t.seen[j]) t.seen[j] = 1, t.origin[j] = x;
+          const double rel = x - t.origin[j];
+          sc.x[at] = rel;
+          sc.w[at] = w;
+          const std::size_t e = c + j * static_cast<std::size_t>(cells);
+          t.W[e] += w;
+          t.M[e] += w * rel;
+        }
+        ++rows;
       }
-      ++rows;
-    }
+    };
+    if (width == 8)
+      gather(std::true_type{});
+    else
+      gather(std::false_type{});
     for (std::size_t e = 0; e < entries; ++e)
       if (t.W[e] != 0.0) t.M[e] /= t.W[e];
     // The second pass about the cell means, their error taken out.
     sc.E.assign(entries, 0.0);
-    for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t c = static_cast<std::size_t>(sc.cell[r]);
       for (std::size_t j = 0; j < ndz; ++j) {
-        if (!sc.valid[r * ndz + j]) continue;
-        const std::size_t e = static_cast<std::size_t>(sc.cell[r]) + j * static_cast<std::size_t>(cells);
-        const double dv = (sc.x[r * ndz + j] - t.origin[j]) - t.M[e], wd = sc.w[r] * dv;
+        const std::size_t e = c + j * static_cast<std::size_t>(cells), at = r * ndz + j;
+        const double dv = sc.x[at] - t.M[e], wd = sc.w[at] * dv;
         sc.E[e] += wd;
         t.SS[e] += wd * dv;
       }
+    }
     for (std::size_t e = 0; e < entries; ++e) {
       if (!(t.W[e] != 0.0)) continue;
       const double de = sc.E[e] / t.W[e];

@@ -204,3 +204,44 @@ TEST(ZorBasInTmux, HotKeyWindowReviewsTheDataFilesVariables) {
 }
 
 }  // namespace
+
+// A large matrix (55 variables): End twice goes to the last block, which stands over the
+// results panel with nothing of the first block around it.
+TEST(ZorBasInTmux, LargeMatrixBlockOverTheResultsPanel) {
+  TempDir dir;
+  zor::testing::ZorFixture f;
+  for (int v = 1; v <= 55; ++v) f.vars.push_back({.name = "V" + std::to_string(v)});
+  for (int c = 1; c <= 12; ++c) {
+    std::vector<zor::testing::FixValue> row;
+    for (int v = 1; v <= 55; ++v) row.push_back((c * c * (v % 5 + 1) + c * 7 + v * 13) % 17);
+    f.cases.push_back({"", row});
+  }
+  TempDir::write(dir.path() + "/big.zor", f.build());
+  Tmux tmux(std::string(ZOR_BIN_DIR) + "/zor_bas", dir.path());
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  chooseFile(tmux, "big.zor", "12 cases");
+  tmux.send("c");
+  ASSERT_TRUE(tmux.waitFor("q - sQuare correlation matrix (one var.list)"));
+  tmux.send("q");
+  ASSERT_TRUE(tmux.waitFor("Enter variable list"));
+  tmux.send("'*'", true);
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor(": [55*55]"));
+  tmux.send("Enter");
+  ASSERT_TRUE(tmux.waitFor("Large Correlation Matrix"));
+  tmux.send("c");
+  ASSERT_TRUE(tmux.waitFor("block 1"));
+  tmux.send("End");
+  tmux.send("End");
+  ASSERT_TRUE(tmux.waitFor("block 4"));
+  const std::string s = tmux.screen();
+  EXPECT_EQ(s.find("block 1"), std::string::npos) << s;
+  EXPECT_NE(s.find("Large Correlation Matrix"), std::string::npos) << s;  // the panel under it
+  EXPECT_EQ(s.rfind("\u2554", 0), 0u) << s;                                  // its top line whole
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("m - Mean and st.dev."));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitFor("d - Descriptive statistics"));
+  tmux.send("Escape");
+  EXPECT_EQ(tmux.waitExit(), 211);
+}
