@@ -16,9 +16,11 @@
 #include <tuple>
 #include <vector>
 
+#include "datamgmt/impexp.h"
 #include "datamgmt/wksfile.h"
 #include "tests/datamgmt/dm_support.h"
 #include "tests/datamgmt/peer_support.h"
+#include "tests/support/zorfil_fixture.h"
 
 namespace zor::testing {
 namespace {
@@ -338,6 +340,39 @@ TEST_F(LotusFile, BytesChangedAtRandomNeverReadPastTheFile) {
       ASSERT_TRUE(result == 0 || result == 78) << result;
     }
   }
+}
+
+TEST_F(LotusFile, ImportRefusesDamagedAndTooWideFilesAndKeepsTheLoadedFile) {
+  ZorFixture f;
+  f.vars = {{.name = "       X", .columnWidth = 6, .decimals = 1}};
+  f.cases = {{"", {1.5}}, {"", {2.5}}};
+  TempDir::write("plain.zor", f.build());
+  ASSERT_TRUE(load("plain.zor"));
+  auto expectPlainLoaded = [&] {
+    EXPECT_EQ(DM().file.cases, 2);
+    EXPECT_EQ(DM().file.variables.size(), 1u);
+  };
+  // A release 2 file cut short.
+  const std::string whole = classicFile(0x0406);
+  TempDir::write("cut.wk1", whole.substr(0, whole.size() - 3));
+  keys({'l'});
+  type("cut.wk1");
+  keys({kEnter, kEsc});
+  EXPECT_NE(ImportFile(), 0);
+  EXPECT_TRUE(shown(" File not recognizable - import"));
+  expectPlainLoaded();
+  // 301 columns of numbers.
+  Lotus wide;
+  wide.record(0x00, Lotus().u16(0x0406));
+  for (int c = 0; c < 301; ++c) wide.record(0x0D, at(c, 0).u16(c));
+  wide.record(0x01, Lotus());
+  TempDir::write("wide.wk1", wide.bytes());
+  keys({'l'});
+  type("wide.wk1");
+  keys({kEnter, kEnter, kEsc});
+  EXPECT_NE(ImportFile(), 0);
+  EXPECT_TRUE(shown(" Unable to import - more than 300"));
+  expectPlainLoaded();
 }
 
 TEST_F(LotusFile, LargeIndexesStayWithinTheirSheets) {
