@@ -17,11 +17,15 @@
 #include "library/scrutil.h"
 #include "library/windows.h"
 #include "library/zorblk.h"
+#include "platform/arena.h"
 
 namespace zor::datmgmt {
 
 namespace {
-constexpr std::int64_t kMostBytes = std::int64_t{256} << 20;  // a new file built in memory
+// A new file is built in memory and then loaded: twice its records must fit the memory there is.
+void needRoomFor(std::int64_t records) {
+  if (records < 0 || static_cast<std::uint64_t>(records) > platform::hostMemoryAvailable() / 2) throw std::bad_alloc();
+}
 constexpr int kTop = 4, kLeft = 10, kWidth = 62, kItems = 11;
 constexpr int kValueColumn = kLeft + 34, kValueWidth = kWidth - 36;
 
@@ -216,7 +220,7 @@ zorfil::DataFile newDataFile(const CreateSettings& s) {
     var.missing = zorfil::Value::ofDouble(s.missing, f.width);
     f.variables.push_back(var);
   }
-  if (static_cast<std::int64_t>(s.cases) * f.recordLength() > kMostBytes) throw std::bad_alloc();
+  needRoomFor(static_cast<std::int64_t>(s.cases) * f.recordLength());
   f.records.reserve(static_cast<std::size_t>(s.cases) * static_cast<std::size_t>(f.recordLength()));
   for (std::int32_t c = 0; c < s.cases; ++c) f.addCase();
   return f;
@@ -226,7 +230,7 @@ zorfil::DataFile newFromSpecs(const zorfil::DataFile& source) {
   zorfil::DataFile f = source;
   f.records.clear();
   f.cases = 0;
-  if (static_cast<std::int64_t>(source.cases) * f.recordLength() > kMostBytes) throw std::bad_alloc();
+  needRoomFor(static_cast<std::int64_t>(source.cases) * f.recordLength());
   for (std::int32_t c = 0; c < source.cases; ++c) f.addCase();
   return f;
 }

@@ -83,6 +83,26 @@ int openReadWrite(const std::string& name) {
   return handle;
 }
 
+// The progress bar over a long read or copy, counted in MiB; shorter ones show none.
+class ByteProgress {
+ public:
+  static constexpr std::int64_t kFrom = std::int64_t{64} << 20;
+  explicit ByteProgress(std::int64_t total) : on_(total >= kFrom) {
+    if (on_) PROGRS(static_cast<std::int32_t>(total >> 20));
+  }
+  ~ByteProgress() {
+    if (on_) DSTOP();
+  }
+  ByteProgress(const ByteProgress&) = delete;
+  ByteProgress& operator=(const ByteProgress&) = delete;
+  void at(std::int64_t done) {
+    if (on_) TERMOM(static_cast<std::int32_t>(done >> 20));
+  }
+
+ private:
+  bool on_;
+};
+
 // Positioned transfers in pieces of at most 32,766 bytes, without the break check; 0, or 1
 // after message 7 (read), 8 (write) or 9 (a short write: the disk is full).
 int readPieces(int handle, void* buffer, std::int64_t position, std::size_t count) {
@@ -149,10 +169,12 @@ int readDataFile(int handle, zorfil::DataFile& file) {
     ErrMsg(10);
     return 1;
   }
+  ByteProgress progress(records);
   for (std::int64_t done = 0; done < records;) {
     const std::int64_t piece = std::min(records - done, kRecordStretch);
     if (ReadBlock(handle, read.records.data() + done, dataStart + done, static_cast<std::size_t>(piece))) return 1;
     done += piece;
+    progress.at(done);
   }
   file = std::move(read);
   return 0;
@@ -202,6 +224,8 @@ void DeleteFile(const std::string& name) {
 
 namespace {
 int copyWhole(int handle, const std::string& name, const std::string& backup);
+int copyRange(int source, std::int64_t from, std::int64_t count, int destination, std::int64_t to, bool breakable,
+              bool showProgress = false);
 }  // namespace
 
 int RenameOrCopy(const std::string& from, const std::string& to, const std::string& backup) {
@@ -247,7 +271,7 @@ int copyWhole(int handle, const std::string& name, const std::string& backup) {
     return 1;
   }
   if (!backup.empty()) dos::keepBackup(copy, backup);
-  if (length < 0 ? (ErrMsg(7), 1) : CopyRange(handle, 0, length, copy, 0)) {
+  if (length < 0 ? (ErrMsg(7), 1) : copyRange(handle, 0, length, copy, 0, true, true)) {
     dos::discard(copy);
     return 1;
   }
@@ -305,7 +329,11 @@ bool RoomFor(std::int64_t bytes) {
 
 namespace {
 // The range through one buffer; with `breakable` a break is looked for before each piece.
-int copyRange(int source, std::int64_t from, std::int64_t count, int destination, std::int64_t to, bool breakable) {
+// A long copy of a whole file shows the progress bar.
+int copyRange(int source, std::int64_t from, std::int64_t count, int destination, std::int64_t to, bool breakable,
+              bool showProgress) {
+  std::optional<ByteProgress> progress;
+  if (showProgress) progress.emplace(count);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(kRangePiece, std::max<std::int64_t>(count, 0))));
   for (std::int64_t done = 0; done < count;) {
     auto piece = static_cast<std::size_t>(std::min(kRangePiece, count - done));
@@ -315,6 +343,7 @@ int copyRange(int source, std::int64_t from, std::int64_t count, int destination
                                   writePieces(destination, buffer.data(), to + done, piece);
     if (failed) return 1;
     done += static_cast<std::int64_t>(piece);
+    if (progress) progress->at(done);
   }
   return 0;
 }
@@ -382,7 +411,7 @@ int newWorkFile(int source) {
   }
   const std::int64_t length = LenFil8(source);
   FERROR() = 0;
-  if (length < 0 ? (ErrMsg(7), 1) : copyRange(source, 0, length, handle, 0, false)) {
+  if (length < 0 ? (ErrMsg(7), 1) : copyRange(source, 0, length, handle, 0, false, true)) {
     dos::close(handle, error);
     DeleteFile(dm.workName);
     return 1;

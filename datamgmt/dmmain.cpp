@@ -1,6 +1,7 @@
 #include "datamgmt/dmmain.h"
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -312,7 +313,12 @@ int runPulldown(int which) {
       continue;
     }
     RETRSC();
-    int next = entry.action();
+    int next = kStay;
+    try {
+      next = entry.action();
+    } catch (const std::bad_alloc&) {  // a copy of a large file that memory cannot hold
+      ErrMsg(10);
+    }
     if (next == kStay) {
       drawBar(which);
       CADREC(top, left, width, height, 1);

@@ -124,18 +124,21 @@ CaseNumberSet& variableMarks() {
 }
 
 int DeleteMarkedCases(zorfil::DataFile& f, const CaseNumberSet& marks) {
-  auto length = static_cast<std::size_t>(f.recordLength());
-  std::vector<std::uint8_t> kept;
-  kept.reserve(f.records.size());
+  if (marks.size() == 0) return 0;
+  // The kept records close up in place: no second copy of a large file.
+  const auto length = static_cast<std::size_t>(f.recordLength());
+  std::uint8_t* records = f.records.data();
+  std::size_t to = 0;
   std::int32_t left = 0;
   for (std::int32_t c = 1; c <= f.cases; ++c) {
     if (marks.test(c)) continue;
-    auto from = f.records.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(c - 1) * length);
-    kept.insert(kept.end(), from, from + static_cast<std::ptrdiff_t>(length));
+    const std::size_t from = static_cast<std::size_t>(c - 1) * length;
+    if (from != to) std::memmove(records + to, records + from, length);
+    to += length;
     ++left;
   }
   int removed = f.cases - left;
-  f.records = std::move(kept);
+  f.records.resize(to);
   f.cases = left;
   return removed;
 }

@@ -240,6 +240,8 @@ bool interrupted() {
 int runProgram(const qvql::Program& program, const qvql::Options& options, bool& replaced) {
   auto& dm = DM();
   replaced = false;
+  // The run works on two copies of the records beside the loaded ones.
+  if (!RoomFor(2 * static_cast<std::int64_t>(dm.file.records.size()))) return 1;
   CADREC(kBoxRow, kBoxColumn, kBoxWidth, 4, 1);
   put(kBoxRow + 1, kBoxColumn + 2, "Executing QVQL program.");
   put(kBoxRow + 2, kBoxColumn + 2, "Processing case no: ");

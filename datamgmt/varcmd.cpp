@@ -17,15 +17,14 @@
 namespace zor::datmgmt {
 
 namespace {
-// A file built in memory stays below this many bytes of records.
-constexpr std::int64_t kMostBytes = std::int64_t{256} << 20;
-
+// A file built in memory beside the loaded one: its records must fit the memory there is
+// (message 10 otherwise).
 bool fits(std::int64_t cases, std::int64_t recordLength) {
-  if (cases * recordLength > kMostBytes || cases > 2000000000) {
+  if (cases > 2000000000) {
     ErrMsg(10);
     return false;
   }
-  return true;
+  return RoomFor(cases * recordLength);
 }
 }  // namespace
 

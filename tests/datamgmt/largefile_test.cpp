@@ -116,6 +116,46 @@ TEST_F(LargeFiles, ALoadSizesTheRecordsInSixtyFourBits) {
   EXPECT_EQ(DM().file.cases, 3);
 }
 
+// A terminal that counts the screens drawn with the progress bar on them.
+struct BarWatcher : ScriptedConsole {
+  void present() override {
+    if (text().find("Processing the data ...") != std::string::npos) ++barsShown;
+  }
+  int barsShown = 0;
+};
+
+TEST_F(LargeFiles, ALongLoadAndSaveShowTheProgressBarAndTakeItAway) {
+  bigDataFile("big.zor", 170000);  // 68 MB of records, sparse but for the last one
+  auto terminal = std::make_unique<BarWatcher>();
+  BarWatcher* user = terminal.get();
+  user->typeText(" ");  // " O.K. File saved."
+  auto previous = platform::setConsole(std::move(terminal));
+  const bool loaded = load("big.zor");
+  const int whileLoading = user->barsShown;
+  const int saved = loaded ? SaveFile() : 1;
+  const int whileSaving = user->barsShown - whileLoading;
+  const bool barLeft = user->text().find("Processing the data") != std::string::npos;
+  platform::setConsole(std::move(previous));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(saved, 0);
+  EXPECT_GT(whileLoading, 0);
+  EXPECT_GT(whileSaving, 0);
+  EXPECT_FALSE(barLeft);
+  EXPECT_EQ(DM().file.records.size(), std::size_t{170000} * 400);
+  EXPECT_EQ(std::string(DM().file.records.end() - 400, DM().file.records.end()), pattern(400, 3));
+  EXPECT_EQ(bytesAt("big.zor", 1536 + std::int64_t{169999} * 400, 400), pattern(400, 3));
+}
+
+TEST_F(LargeFiles, AnEditSheetWithoutRoomForItsUndoCopyDoesNotOpen) {
+  TempDir::write("s.zor", sampleSurvey(8).build());
+  ASSERT_TRUE(load("s.zor"));
+  ScopedEnv memory("ZOR_HOST_MEMORY", "10");  // less than the records
+  type(" ");
+  EXPECT_EQ(EditData(), 1);
+  EXPECT_TRUE(shown(" Memory allocation problem."));
+  EXPECT_EQ(DM().file.cases, 3);
+}
+
 TEST(LargeFileHeaders, TheHeaderOfAFilePastFourGiBIsReadWithoutItsRecords) {
   TempDir dir;
   const std::int64_t end = bigDataFile("big.zor", 10737419);
