@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -21,6 +19,9 @@
 
 namespace zor::datmgmt {
 namespace {
+
+// The whole file is read at once; memory is the only limit.
+constexpr std::int64_t kLargestPortableFile = std::int64_t{1} << 40;
 
 constexpr double kMissingCode = -9999.0;
 constexpr std::size_t kTextLabel = 40;
@@ -278,14 +279,16 @@ ssize_t collect(const void* data, size_t len, void* ctx) {
 
 int ImportPor(const std::string& source, const std::string& target) {
   PorRead r;
-  std::string raw;
   {
-    std::ifstream in(source, std::ios::binary);
-    raw.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  if (!readPortable(raw, r)) {
-    ErrMsg(78);
-    return 1;
+    std::vector<std::uint8_t> raw;
+    if (int failed = ReadWholeSource(source, kLargestPortableFile, raw)) {
+      ErrMsg(failed);
+      return 1;
+    }
+    if (!readPortable(std::string(raw.begin(), raw.end()), r)) {
+      ErrMsg(78);
+      return 1;
+    }
   }
   if (r.variables.size() > static_cast<std::size_t>(zorfil::kMaxVariables)) {
     ErrMsg(77);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 
 #include "datamgmt/create.h"
 #include "datamgmt/dmfile.h"
@@ -966,6 +967,35 @@ int ExportConvert(int options, const std::string& name) {
     entries.push_back(e);
   }
   return FinishScratch(out, name, failed || RewriteLabelIndex(out, h, entries, texts));
+}
+
+int ReadWholeSource(const std::string& path, std::int64_t largest, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  const int handle = YOPEN(path.c_str());
+  if (handle < 0) {
+    FERROR() = 0;
+    return 7;
+  }
+  const std::int64_t length = LenFile(handle);
+  int result = length < 0 ? 7 : length > largest ? 78 : 0;
+  if (result == 0) {
+    try {
+      bytes.resize(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+      result = 10;
+    }
+  }
+  if (result == 0) {
+    constexpr std::int64_t kPiece = std::int64_t{1} << 30;
+    for (std::int64_t at = 0; at < length && result == 0; at += kPiece) {
+      const auto count = static_cast<std::uint32_t>(std::min(kPiece, length - at));
+      if (freadHost(handle, at, bytes.data() + at, count) != count) result = 7;
+    }
+  }
+  FCLOSE(handle);
+  FERROR() = 0;
+  if (result) bytes.clear();
+  return result;
 }
 
 }  // namespace zor::datmgmt

@@ -151,6 +151,10 @@ void DropScratch(int& handle, const std::string& name);
 int FinishScratch(int& handle, const std::string& name, bool failed);
 // A scratch file written whole from the bytes: 0, or 1 after its message.
 int WriteScratchFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+// The whole source file `path` read into `bytes`: 0, 7 when it cannot be read (a folder
+// included), 78 when it is larger than `largest`, 10 when memory cannot hold it. Nothing is
+// shown.
+int ReadWholeSource(const std::string& path, std::int64_t largest, std::vector<std::uint8_t>& bytes);
 // Writes the file's data to the disk (message 8 on failure).
 int FlushFile(int handle);
 

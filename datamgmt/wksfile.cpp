@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "dmmsg.h"
-#include "library/filmem.h"
 #include "vqdfil.h"
 #include "wksread.h"
 
@@ -184,28 +183,8 @@ void writeRelease3(RecordWriter& w, const std::vector<const PlacedCell*>& cells,
 SheetLimits WksLimits(int variant) { return variant == kWksRelease1 ? SheetLimits{2048, 256} : SheetLimits{8192, 256}; }
 
 int ReadWks(const std::string& path, Workbook& book) {
-  const int handle = YOPEN(path.c_str());
-  if (handle < 0) {
-    FERROR() = 0;
-    return 7;
-  }
-  const std::int64_t length = LenFile(handle);
-  if (length < 0) {
-    FCLOSE(handle);
-    FERROR() = 0;
-    return 7;
-  }
-  if (length > kLargestSheetFile) {
-    FCLOSE(handle);
-    return 78;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  const std::uint32_t got = bytes.empty() ? 0 : freadHost(handle, 0, bytes.data(), static_cast<std::uint32_t>(length));
-  FCLOSE(handle);
-  if (got != static_cast<std::uint32_t>(length)) {
-    FERROR() = 0;
-    return 7;
-  }
+  std::vector<std::uint8_t> bytes;
+  if (int failed = ReadWholeSource(path, kLargestSheetFile, bytes)) return failed;
   return ReadWksBytes(bytes.data(), bytes.size(), book);
 }
 

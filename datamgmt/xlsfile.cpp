@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <exception>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "datamgmt/biffread.h"
@@ -19,7 +16,9 @@
 namespace zor::datmgmt {
 namespace {
 
-constexpr int kReadFailure = 7;
+// Far above what a worksheet of the largest size takes; a larger file is no worksheet.
+constexpr std::int64_t kLargestXlsFile = std::int64_t{1} << 30;
+
 
 class RecordWriter {
  public:
@@ -92,14 +91,7 @@ void writeCell(RecordWriter& out, const PlacedCell& c) {
 int ReadXls(const std::string& path, Workbook& book) {
   book = Workbook{};
   std::vector<std::uint8_t> bytes;
-  try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return kReadFailure;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return kReadFailure;
-  } catch (const std::exception&) {  // a folder, a failing device, no memory for the file
-    return kReadFailure;
-  }
+  if (int failed = ReadWholeSource(path, kLargestXlsFile, bytes)) return failed;
   return ReadXlsBytes(bytes.data(), bytes.size(), book);
 }
 

@@ -85,6 +85,11 @@ TEST_F(PortableFile, DamagedFilesAreRefused) {
     EXPECT_EQ(ImportPor("cut.por", "result.zor"), 1) << n;
     EXPECT_FALSE(std::filesystem::exists("result.zor"));
   }
+  std::filesystem::create_directory("folder.por");  // read errors end the import with message 7
+  keys({0x011B});
+  EXPECT_EQ(ImportPor("folder.por", "result.zor"), 1);
+  EXPECT_TRUE(shown(" Internal read error."));
+  EXPECT_FALSE(std::filesystem::exists("result.zor"));
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 // result saved with the data file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "library/zorfil.h"
 #include "tests/support/tempdir.h"
@@ -67,11 +65,12 @@ TEST(QvqlInTmux, LoadMendExecuteAndSave) {
   tmux.send("Enter");
   ASSERT_TRUE(tmux.waitFor("e - Enter/Edit"));
   tmux.send("x");
-  ASSERT_TRUE(tmux.waitFor("Program: prog.QVL"));
-  // The run over first (its box up, then gone): an Esc while it runs asks to interrupt it.
-  auto running = [&] { return tmux.screen().find("Executing QVQL program.") != std::string::npos; };
-  for (int i = 0; i < 30 && !running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  for (int i = 0; i < 250 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Keys wait for the run's end, where an Esc would ask to interrupt it: the options window
+  // opening shows the run is over.
+  tmux.send("o");
+  ASSERT_TRUE(tmux.waitFor(" Quick VQL options "));
+  tmux.send("Escape");
+  ASSERT_TRUE(tmux.waitGone(" Quick VQL options "));
   tmux.send("Escape");
   ASSERT_TRUE(tmux.waitFor(" Program not saved. SAVE?"));
   tmux.send("n");

@@ -63,6 +63,18 @@ class Tmux {
     ADD_FAILURE() << "screen never showed \"" << text << "\":\n" << last;
     return false;
   }
+  // Waits until the screen no longer holds `text`.
+  bool waitGone(const std::string& text, int timeoutMs = 8000) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string last;
+    while (std::chrono::steady_clock::now() < end) {
+      last = screen();
+      if (last.find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ADD_FAILURE() << "screen still showed \"" << text << "\":\n" << last;
+    return false;
+  }
   // Exit status of the program once it has ended, or -1 on timeout.
   int waitExit(int timeoutMs = 8000) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
