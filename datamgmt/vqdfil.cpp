@@ -976,7 +976,7 @@ int ReadWholeSource(const std::string& path, std::int64_t largest, std::vector<s
     FERROR() = 0;
     return 7;
   }
-  const std::int64_t length = LenFile(handle);
+  const std::int64_t length = LenFil8(handle);
   int result = length < 0 ? 7 : length > largest ? 78 : 0;
   if (result == 0) {
     try {

@@ -376,7 +376,7 @@ std::int32_t LenFile(int handle) {
   int err = 0;
   std::int64_t end = dos::seek(handle, 0, 2, err);
   record(err);
-  return end < 0 ? -1 : static_cast<std::int32_t>(end);
+  return end < 0 || end > INT32_MAX ? -1 : static_cast<std::int32_t>(end);  // never a wrapped length
 }
 
 std::int64_t LenFil8(int handle) {

@@ -127,6 +127,7 @@ void FREWDW();
 int AllocMem(void*& pointer, std::uint16_t size);
 int ReAllocMem(void*& pointer, std::uint16_t size);
 void FreeMem(void* pointer);
+// The file's length; -1 on failure and for a file past 2 GiB - 1, whose length 32 bits cannot hold.
 std::int32_t LenFile(int handle);
 // The file's length in 64 bits (-1 on failure), for files past 2 GiB.
 std::int64_t LenFil8(int handle);

@@ -64,6 +64,9 @@ TEST_F(LargeFiles, BlocksRangesAndMovesPastFourGiB) {
   int error = 0;
   int h = platform::dos::open("sparse", 2, error);
   ASSERT_GE(h, 0);
+  EXPECT_EQ(LenFil8(h), 5 * kGiB);
+  EXPECT_EQ(LenFile(h), -1);  // 32 bits cannot hold it: no wrapped length
+  FERROR() = 0;
   std::string back(a.size(), '\0');
   ASSERT_EQ(ReadBlock(h, back.data(), far, back.size()), 0);
   EXPECT_EQ(back, a);
