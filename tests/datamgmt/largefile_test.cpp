@@ -156,6 +156,23 @@ TEST_F(LargeFiles, AnEditSheetWithoutRoomForItsUndoCopyDoesNotOpen) {
   EXPECT_EQ(DM().file.cases, 3);
 }
 
+TEST_F(LargeFiles, ABreakDuringALoadKeepsTheLoadedFile) {
+  TempDir::write("small.zor", sampleSurvey(8).build());
+  ASSERT_TRUE(load("small.zor"));
+  const std::string work = DM().workName;
+  bigDataFile("big.zor", 170000);
+  keys({0x0000});  // Ctrl-Break waiting
+  console->typedAhead = 1;
+  type("y");       // " Interrupt reading/writing?"
+  EXPECT_FALSE(load("big.zor"));
+  EXPECT_TRUE(shown(" Interrupt reading/writing?"));
+  EXPECT_FALSE(shown(" Internal read error."));
+  EXPECT_EQ(currentName(), "small.zor");
+  EXPECT_EQ(DM().file.cases, 3);
+  EXPECT_EQ(DM().workName, work);
+  EXPECT_TRUE(platform::dos::exists(work));
+}
+
 TEST(LargeFileHeaders, TheHeaderOfAFilePastFourGiBIsReadWithoutItsRecords) {
   TempDir dir;
   const std::int64_t end = bigDataFile("big.zor", 10737419);
