@@ -4,8 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "basicstats/core/sink.h"
 #include "library/msgs.h"
+#include "library/scrutil.h"
+#include "library/zclstr.h"
 
 namespace zor::basic {
 
@@ -26,6 +31,25 @@ void showMessage(int n) {
   const char* text = moduleMessage(n);
   DSPL21(text, static_cast<int>(std::strlen(text)));
 }
+
+// The core's numbered messages through the module's table; its warnings on the last line
+// with one bell, waiting for a key unless a command stream runs.
+class ScreenSink final : public MessageSink {
+ public:
+  void message(int number) override { msgs21(number); }
+  void warningLine(std::string_view line, bool waitForKey) override {
+    const std::string text(line.substr(0, 80));
+    BELL();
+    if (waitForKey) {
+      DSPL21(text.c_str(), static_cast<int>(text.size()));
+    } else {
+      CUPST(LINEND(0), 1, static_cast<int>(text.size()), text.c_str());
+    }
+  }
+  bool underCommandStream() const override { return UnderCommandStream(); }
+};
+
+ScreenSink screenSink;
 
 int askQuestion(int n) {
   char question[96];
@@ -49,6 +73,7 @@ void installModuleMessages() {
   route.message = showMessage;
   route.question = askQuestion;
   setMessageRoute(route);
+  setSink(&screenSink);
 }
 
 }  // namespace zor::basic

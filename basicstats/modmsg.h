@@ -1,5 +1,6 @@
 // The statistics module's message and question tables, shown through the library's boxes:
-// installModuleMessages routes the library's numbered messages and questions to them.
+// installModuleMessages routes the library's numbered messages and questions to them, and the
+// numeric core's messages and warning lines to the screen.
 #pragma once
 
 namespace zor::basic {

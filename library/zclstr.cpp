@@ -128,4 +128,6 @@ void ZclNext() {
   DISK().setPosition(9, position + length + 2);
 }
 
+bool UnderCommandStream() { return underStream(); }
+
 }  // namespace zor

@@ -20,6 +20,8 @@ int WriteBig(int handle, platform::Linear buffer, std::int32_t position, std::ui
 int SaveScreen();
 // The batch error exit; returns only when no stream runs or when it fails.
 void ONERR();
+// True while a command stream plays the keys: nothing may wait for the user.
+bool UnderCommandStream();
 // The next record of the stream, if one stands at the unit-9 position.
 void ZclNext();
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "basicstats/core/sink.h"
 #include "library/msgs.h"
 #include "tests/library/screen_support.h"
 
@@ -29,6 +30,19 @@ TEST_F(ModmsgTest, OwnTextsAfterTheLibrarys) {
   EXPECT_EQ(console->shots.at(0).row(25).substr(0, 38), " There are no valid cases in the file.");
   EXPECT_EQ(ask21(11), 1);
   EXPECT_EQ(console->shots.at(1).row(25), " Will you save correlation matrix? (Y/N)");
+}
+
+TEST_F(ModmsgTest, NumericCoreReportsOnTheScreen) {
+  installModuleMessages();
+  console->pushKeys({0x1C0D, 0x1C0D});
+  currentSink().message(31);
+  EXPECT_EQ(console->shots.at(0).row(25).substr(0, 32), " No valid cases in this subset. ");
+  EXPECT_FALSE(currentSink().underCommandStream());
+  const int bells = console->bells;
+  currentSink().warningLine(" WARNING; chi-square series did not converge", true);
+  EXPECT_EQ(console->shots.at(1).row(25).substr(0, 44), " WARNING; chi-square series did not converge");
+  EXPECT_EQ(console->bells, bells + 1);
+  EXPECT_TRUE(console->keys.empty());  // each waited for its key
 }
 
 }  // namespace
