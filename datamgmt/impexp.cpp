@@ -461,9 +461,10 @@ void statementHelp() {
 // The statement box; false on Esc, items filled from an accepted statement.
 bool statementBox(std::string& statement, bool fixed, std::vector<FormatItem>& items) {
   static const char kTitle[] = " Enter statement defining your ASCII file format               F9 - Help ON/OFF ";
-  constexpr int kLength = 240;
-  int row = LINEND(6);
-  CADREC(row - 1, 1, 80, 3, 1);
+  // The field wraps over its lines of kWidth (the editor's window); the box holds them all.
+  constexpr int kLength = 240, kWidth = 76, kLines = (kLength + kWidth - 1) / kWidth;
+  int row = LINEND(5 + kLines);
+  CADREC(row - 1, 1, 80, kLines + 2, 1);
   CUPST(row - 1, 1, sizeof kTitle - 1, kTitle);  // the title is the whole top line
   std::vector<char> field(kLength + 1, ' ');
   std::memcpy(field.data(), statement.data(), std::min<std::size_t>(statement.size(), kLength));
@@ -472,7 +473,7 @@ bool statementBox(std::string& statement, bool fixed, std::vector<FormatItem>& i
   bool help = false;
   bool accepted = false;
   for (;;) {
-    EDITLM(mode, key, row, 3, field.data(), kLength, 76, c, e);
+    EDITLM(mode, key, row, 3, field.data(), kLength, kWidth, c, e);
     mode = 0;
     if (key == 27) break;
     if (key == 0x4300) {  // F9

@@ -14,6 +14,7 @@
 #include "datamgmt/impexp.h"
 #include "datamgmt/vqdfil.h"
 #include "library/filmem.h"
+#include "library/scrutil.h"
 #include "tests/datamgmt/dm_support.h"
 #include "tests/datamgmt/peer_support.h"
 #include "tests/support/zorfil_fixture.h"
@@ -374,6 +375,17 @@ TEST_F(ImportExport, TextExportsReadByR) {
 
   ASSERT_TRUE(exportWith(kExpNumerical, "out.fix", [](int vqd, const std::string& name) { return ExportFixed(vqd, name); }));
   EXPECT_EQ(slurp("out.fix"), "    1     10   61.25\r\n    2     20        \r\n    2     10   80.50\r\n");
+}
+
+TEST_F(ImportExport, StatementBoxGivesTheWholeScreenBack) {
+  for (int r = 1; r <= 25; ++r) CUPST(r, 1, 80, std::string(80, static_cast<char>('a' + r)).c_str());
+  const std::string before = console->text();
+  keys({'f', 'f'});                // " Import from: " ascii Free, then "f - define Field list"
+  type(std::string(200, 'i'));     // a statement over three of the field's lines
+  keys({kEsc, kEsc});
+  EXPECT_EQ(ImportFile(), 1);
+  EXPECT_TRUE(shown(" Enter statement defining your ASCII file format"));
+  EXPECT_EQ(console->text(), before);
 }
 
 TEST_F(ImportExport, ImportDialogAsksAgainAfterEscAndLoadsTheResult) {
