@@ -189,14 +189,14 @@ std::int64_t ToolFileLength(int handle) {
   return platform::dos::seek(handle, 0, 2, error);
 }
 
-int ToolReadAt(int handle, void* buffer, std::uint32_t offset, std::uint32_t count) {
+int ToolReadAt(int handle, void* buffer, std::int64_t offset, std::uint32_t count) {
   if (count == 0) return 0;
   int error = 0;
   if (platform::dos::seek(handle, offset, 0, error) < 0) return kToolRead;
   return platform::dos::read(handle, buffer, count, error) == count && error == 0 ? 0 : kToolRead;
 }
 
-int ToolWriteAt(int handle, const void* buffer, std::uint32_t offset, std::uint32_t count) {
+int ToolWriteAt(int handle, const void* buffer, std::int64_t offset, std::uint32_t count) {
   if (count == 0) return 0;
   int error = 0;
   if (platform::dos::seek(handle, offset, 0, error) < 0) return kToolWrite;

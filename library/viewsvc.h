@@ -51,8 +51,8 @@ int ToolProgram(int argc, char** argv, int (*viewer)(const std::string& name));
 int ToolOpenFile(int& handle, const std::string& name, bool readOnly = false);
 void ToolCloseFile(int& handle);
 std::int64_t ToolFileLength(int handle);  // -1 when it cannot be found
-int ToolReadAt(int handle, void* buffer, std::uint32_t offset, std::uint32_t count);   // 0 or 3
-int ToolWriteAt(int handle, const void* buffer, std::uint32_t offset, std::uint32_t count);  // 0 or 9
+int ToolReadAt(int handle, void* buffer, std::int64_t offset, std::uint32_t count);   // 0 or 3
+int ToolWriteAt(int handle, const void* buffer, std::int64_t offset, std::uint32_t count);  // 0 or 9
 
 // Characters up to the last one that is neither blank nor NUL.
 int ToolTrimLen(std::string_view text);

@@ -170,8 +170,6 @@ void Editor::load(const std::string& name) {
       zorfil::layoutOf(sectionSizes, sizes_.l0, sizes_.l1, sizes_.l2).end);
   RoundUp512(start);
   dataStart_ = start;
-  // Offsets are 32-bit: a file whose records reach past them is not read.
-  if (dataStart_ + static_cast<std::int64_t>(n_) * recordLength_ > UINT32_MAX) throw Failure{kToolRead};
   std::string names;
   for (const auto& variable : file_.variables) names += zorfil::padded(variable.name, 8);
   BlankNames(names.data(), v_);
@@ -231,7 +229,7 @@ void Editor::QeReadPage() {
   std::vector<std::uint8_t> record(static_cast<std::size_t>(recordLength_));
   for (std::int32_t i = 0; i < count; ++i) {
     std::int64_t at = dataStart_ + static_cast<std::int64_t>(winFirst_ + i - 1) * recordLength_;
-    if (ToolReadAt(handle_, record.data(), static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(recordLength_)) != 0)
+    if (ToolReadAt(handle_, record.data(), at, static_cast<std::uint32_t>(recordLength_)) != 0)
       throw Failure{kToolRead};
     ++qeCounters().recordsRead;
     auto& name = pageNames_[static_cast<std::size_t>(i)];
@@ -437,7 +435,7 @@ int Editor::QeEditCell() {
   std::int64_t at = dataStart_ + static_cast<std::int64_t>(current_) * recordLength_ + nameLength_ +
                     static_cast<std::int64_t>(currentVar_) * w_;
   std::uint8_t bytes[8];
-  if (ToolReadAt(handle_, bytes, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(w_)) != 0) return kToolRead;
+  if (ToolReadAt(handle_, bytes, at, static_cast<std::uint32_t>(w_)) != 0) return kToolRead;
   double x;
   if (w_ == 4) {
     x = dblen(real4FromBits(static_cast<std::uint32_t>(le32(bytes))));
@@ -464,7 +462,7 @@ int Editor::QeEditCell() {
       continue;
     }
     zorfil::Value value = zorfil::Value::ofDouble(*number, w_);
-    if (ToolWriteAt(handle_, value.bytes(), static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(w_)) != 0)
+    if (ToolWriteAt(handle_, value.bytes(), at, static_cast<std::uint32_t>(w_)) != 0)
       return kToolWrite;
     QeWait();
     QeReadPage();

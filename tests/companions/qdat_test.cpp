@@ -2,6 +2,9 @@
 // bytes after an edit compared with the original, errors at the start, the window moves.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -278,6 +281,50 @@ TEST_F(QuickEditor, TheWindowFollowsTheCursorThroughAThousandCases) {
   EXPECT_EQ(row(shots[6], 3).substr(0, 18), row(shots[0], 3).substr(0, 18));
   EXPECT_EQ(zor::qdat::qeCounters().pageReads, 5);  // start, case 1000, case 1, V60, V1
   EXPECT_EQ(zor::qdat::qeCounters().recordsRead, 5 * 80);
+}
+
+// A file whose last records lie past 4 GiB, sparse: the header of a one-case file with the
+// case count raised, the length set, and only the last value written.
+TEST_F(QuickEditor, RecordsPastFourGiBAreReadAndWrittenInPlace) {
+  ZorFixture f = small(8, 1, 1);
+  const std::string one = f.build();
+  const std::int64_t start = static_cast<std::int64_t>(f.offsetOf("data"));
+  const std::int64_t length = static_cast<std::int64_t>(one.size()) - start;  // one record
+  const std::uint32_t cases = 600000000;                                      // 4.8 GB of records
+  const std::int64_t last = start + (cases - std::int64_t{1}) * length;
+  auto doubleBytes = [](double v) {
+    std::string b(8, '\0');
+    std::uint64_t u = 0;
+    std::memcpy(&u, &v, 8);
+    for (int i = 0; i < 8; ++i) b[static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    return b;
+  };
+  std::string head = one.substr(0, static_cast<std::size_t>(start));
+  for (int i = 0; i < 4; ++i) head[static_cast<std::size_t>(8 + i)] = static_cast<char>((cases >> (8 * i)) & 0xFF);
+  {
+    std::ofstream out(name, std::ios::binary);
+    out << head;
+  }
+  std::filesystem::resize_file(name, static_cast<std::uintmax_t>(start + cases * length));
+  {
+    std::fstream out(name, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(last);
+    out << doubleBytes(123.5);
+  }
+  for (auto k : std::vector<std::uint16_t>{kCtrlPgDn, kF2} + typed("-42.5") + std::vector<std::uint16_t>{kEnter, kEsc, kEsc})
+    screen->keys.push_back(k);
+  EXPECT_EQ(zor::qdat::QeMain(name), 0);
+  ASSERT_GE(screen->shots.size(), 2u);
+  const std::string bottom = row(screen->shots[1], 24);
+  EXPECT_NE(bottom.find("600000000"), std::string::npos) << bottom;
+  EXPECT_NE(bottom.find("123.50"), std::string::npos) << bottom;
+  std::ifstream in(name, std::ios::binary);
+  in.seekg(last);
+  std::string back(8, '\0');
+  in.read(back.data(), 8);
+  EXPECT_EQ(back, doubleBytes(-42.5));
+  in.close();
+  std::filesystem::remove(name);
 }
 
 TEST(QuickEditorWindow, CentringKeepsTheWindowInsideTheFile) {
