@@ -62,18 +62,47 @@ int BDPAS1(CaseSource& src, BdData& d) {
   for (auto& s : slots) reset(s);
   RangeTotals all;
   reset(all);
+  // The grouping variables' places and missing-data codes as bits, taken out of the loop.
+  std::vector<std::size_t> offset(static_cast<std::size_t>(ni));
+  std::vector<std::uint64_t> code(offset.size());
+  for (std::size_t i = 0; i < offset.size(); ++i) {
+    offset[i] = static_cast<std::size_t>(d.indep.slot[i]) * static_cast<std::size_t>(width);
+    code[i] = width == 8 ? le64(d.indep.mdcode[i].data()) : le32(d.indep.mdcode[i].data());
+  }
   auto work = [&](int slot, int, const CaseRun& run) {
     RangeTotals& t = slots[static_cast<std::size_t>(slot)];
-    for (int r = 0; r < run.n; ++r) {
-      if (!run.use[static_cast<std::size_t>(r)] || !caseCodes(run.record(r), d, width, nullptr)) continue;
-      t.any = true;
-      for (int i = 0; i < ni; ++i) {
-        const float x = valueAsFloat(valueOf(run.record(r), d.indep, i, width), width);
-        const auto k = static_cast<std::size_t>(i);
-        t.lo[k] = std::min(t.lo[k], x);
-        t.hi[k] = std::max(t.hi[k], x);
+    auto scan = [&](auto wide) {
+      constexpr bool W8 = decltype(wide)::value;
+      float lo[kBdMaxIndep], hi[kBdMaxIndep], x[kBdMaxIndep];
+      const auto nz = static_cast<std::size_t>(ni);
+      std::copy_n(t.lo.begin(), nz, lo);
+      std::copy_n(t.hi.begin(), nz, hi);
+      bool any = false;
+      for (int r = 0; r < run.n; ++r) {
+        if (!run.use[static_cast<std::size_t>(r)]) continue;
+        const std::uint8_t* rec = run.record(r);
+        bool valid = true;
+        for (std::size_t i = 0; i < nz && valid; ++i) {
+          const std::uint64_t bits = W8 ? le64(rec + offset[i]) : le32(rec + offset[i]);
+          valid = bits != code[i];
+          x[i] = W8 ? static_cast<float>(std::bit_cast<double>(bits))
+                    : std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        }
+        if (!valid) continue;
+        any = true;
+        for (std::size_t i = 0; i < nz; ++i) {
+          lo[i] = std::min(lo[i], x[i]);
+          hi[i] = std::max(hi[i], x[i]);
+        }
       }
-    }
+      std::copy_n(lo, nz, t.lo.begin());
+      std::copy_n(hi, nz, t.hi.begin());
+      t.any = t.any || any;
+    };
+    if (width == 8)
+      scan(std::true_type{});
+    else
+      scan(std::false_type{});
   };
   auto merge = [&](int slot) {
     RangeTotals& t = slots[static_cast<std::size_t>(slot)];
