@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "datamgmt/cfbfile.h"
+#include "library/lebytes.h"
 #include "platform/cp437.h"
 
 namespace zor::datmgmt {
@@ -38,12 +39,9 @@ enum : std::uint16_t { kGlobals = 0x0005, kWorksheetStream = 0x0010 };
 
 struct Damaged {};
 
-std::uint32_t u16(const std::uint8_t* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
-std::uint32_t u32(const std::uint8_t* p) { return u16(p) | u16(p + 2) << 16; }
-double f64(const std::uint8_t* p) {
-  const std::uint64_t bits = std::uint64_t{u32(p)} | std::uint64_t{u32(p + 4)} << 32;
-  return std::bit_cast<double>(bits);
-}
+using lebytes::f64;
+using lebytes::u16;
+using lebytes::u32;
 
 bool isBof(std::uint32_t id) { return id == kBof2 || id == kBof3 || id == kBof4 || id == kBof; }
 

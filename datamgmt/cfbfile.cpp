@@ -8,6 +8,8 @@
 #include <cctype>
 #include <optional>
 
+#include "library/lebytes.h"
+
 namespace zor::datmgmt {
 namespace {
 
@@ -17,8 +19,8 @@ constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 constexpr std::size_t kHeaderEntries = 109;
 constexpr std::size_t kEntryBytes = 128;
 
-std::uint32_t u16(const std::uint8_t* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
-std::uint32_t u32(const std::uint8_t* p) { return u16(p) | u16(p + 2) << 16; }
+using lebytes::u16;
+using lebytes::u32;
 
 struct Damaged {};
 

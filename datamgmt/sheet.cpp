@@ -11,6 +11,7 @@
 #include "datamgmt/fldcnv.h"
 #include "datamgmt/vqdfil.h"
 #include "library/conv.h"
+#include "library/lebytes.h"
 #include "library/zorfil.h"
 
 namespace zor::datmgmt {
@@ -22,10 +23,6 @@ constexpr int kMostDecimals = 5, kMostShown = 20, kLeastShown = 8;
 constexpr double kLargest2 = 32767, kLargest4 = 2147483647;
 // Beyond this many columns an area cannot give 300 variables even with every text paired.
 constexpr std::int32_t kMostColumns = 3 * zorfil::kMaxVariables + 1;
-
-void putLe(std::uint8_t* at, std::uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // A cell as the type and storage it asks for; kind 0 for a cell that adds nothing (an empty
 // text, a number that is none).
@@ -110,10 +107,10 @@ void storeCell(const SheetCell& cell, const CellType& t, const FieldDesc& d, std
     value[0] = cell.number != 0 ? 1 : 0;
     failed = ConvertField(value, kLogical, 1, at, d.type, d.size);
   } else if (t.type == kInteger) {
-    putLe(value, static_cast<std::uint64_t>(static_cast<std::int64_t>(cell.number)), 4);
+    lebytes::store(value, static_cast<std::uint64_t>(static_cast<std::int64_t>(cell.number)), 4);
     failed = ConvertField(value, kInteger, 4, at, d.type, d.size);
   } else if (t.type == kReal) {
-    putLe(value, bits8(cell.number), 8);
+    lebytes::store(value, bits8(cell.number), 8);
     failed = ConvertField(value, kReal, 8, at, d.type, d.size);
   }
   if (failed) MissingMarker(at, d.type, d.size);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dmmsg.h"
+#include "library/lebytes.h"
 #include "vqdfil.h"
 #include "wksread.h"
 
@@ -37,13 +38,8 @@ class RecordWriter {
     bytes[lengthAt_ + 1] = static_cast<std::uint8_t>(length >> 8);
   }
   void put8(int v) { bytes.push_back(static_cast<std::uint8_t>(v)); }
-  void put16(int v) {
-    put8(v);
-    put8(v >> 8);
-  }
-  void put64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) put8(static_cast<int>(v >> (8 * i)));
-  }
+  void put16(int v) { lebytes::append(bytes, static_cast<std::uint64_t>(v), 2); }
+  void put64(std::uint64_t v) { lebytes::append(bytes, v, 8); }
   void putReal8(double v) { put64(std::bit_cast<std::uint64_t>(v)); }
   // The 10-byte extended form of a finite double (exact: its 53 bits fit the 64-bit mantissa).
   void putReal10(double v) {

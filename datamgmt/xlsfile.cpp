@@ -12,6 +12,7 @@
 
 #include "datamgmt/biffread.h"
 #include "datamgmt/vqdfil.h"
+#include "library/lebytes.h"
 
 namespace zor::datmgmt {
 namespace {
@@ -30,21 +31,12 @@ class RecordWriter {
   std::vector<std::uint8_t>& bytes() { return bytes_; }
 
  private:
-  void put16(std::uint16_t v) {
-    bytes_.push_back(static_cast<std::uint8_t>(v));
-    bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
-  }
+  void put16(std::uint16_t v) { lebytes::append(bytes_, v, 2); }
   std::vector<std::uint8_t> bytes_;
 };
 
-void add16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void addDouble(std::vector<std::uint8_t>& b, double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  for (int i = 0; i < 8; ++i) b.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-}
+void add16(std::vector<std::uint8_t>& b, std::uint32_t v) { lebytes::append(b, v, 2); }
+void addDouble(std::vector<std::uint8_t>& b, double v) { lebytes::append(b, std::bit_cast<std::uint64_t>(v), 8); }
 
 // Row, column and the three attribute bytes that lead every cell record.
 std::vector<std::uint8_t> cellHead(const PlacedCell& c) {

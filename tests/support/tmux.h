@@ -53,27 +53,13 @@ class Tmux {
   }
   // Waits until the screen holds `text`; fails the test with the screen when it never does.
   bool waitFor(const std::string& text, int timeoutMs = 8000) const {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string last;
-    while (std::chrono::steady_clock::now() < end) {
-      last = screen();
-      if (last.find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    ADD_FAILURE() << "screen never showed \"" << text << "\":\n" << last;
-    return false;
+    return waitUntil([&](const std::string& shown) { return shown.find(text) != std::string::npos; }, timeoutMs,
+                     "screen never showed \"" + text + "\"");
   }
   // Waits until the screen no longer holds `text`.
   bool waitGone(const std::string& text, int timeoutMs = 8000) const {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string last;
-    while (std::chrono::steady_clock::now() < end) {
-      last = screen();
-      if (last.find(text) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    ADD_FAILURE() << "screen still showed \"" << text << "\":\n" << last;
-    return false;
+    return waitUntil([&](const std::string& shown) { return shown.find(text) == std::string::npos; }, timeoutMs,
+                     "screen still showed \"" + text + "\"");
   }
   // Exit status of the program once it has ended, or -1 on timeout.
   int waitExit(int timeoutMs = 8000) const {
@@ -92,6 +78,18 @@ class Tmux {
   }
 
  private:
+  template <class Done>
+  bool waitUntil(Done done, int timeoutMs, const std::string& failure) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string last;
+    while (std::chrono::steady_clock::now() < end) {
+      last = screen();
+      if (done(last)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ADD_FAILURE() << failure << ":\n" << last;
+    return false;
+  }
   static int& counter() {
     static int n = 0;
     return n;
